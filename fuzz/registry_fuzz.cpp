@@ -1,0 +1,82 @@
+// The registry file's reader and writer on arbitrary text: reading never
+// crashes; a text it accepts comes back byte for byte; after setting a value
+// the new text reads again and holds that value, and every line it held
+// before is still there.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/registry_file.h"
+
+namespace {
+
+#define CHECK(condition)                                                 \
+  do {                                                                   \
+    if (!(condition)) {                                                  \
+      std::fprintf(stderr, "registry_fuzz: %s fails\n", #condition); \
+      std::abort();                                                      \
+    }                                                                    \
+  } while (0)
+
+// Every non-empty physical line of `before` appears in `after`, in order.
+bool HoldsLinesInOrder(const std::string& after, const std::string& before) {
+  size_t at = 0;
+  for (size_t start = 0; start < before.size();) {
+    size_t end = before.find('\n', start);
+    end = end == std::string::npos ? before.size() : end + 1;
+    std::string line = before.substr(start, end - start);
+    start = end;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    if (line.empty()) continue;
+    const size_t found = after.find(line, at);
+    if (found == std::string::npos) return false;
+    at = found + line.size();
+  }
+  return true;
+}
+
+}  // namespace
+
+// The input is the file's text, optionally followed by three NUL bytes and
+// the change to make (key path, value name, type and bytes); without them the
+// change is the one the dialog makes.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string all(reinterpret_cast<const char*>(data), size);
+  const size_t split = all.find(std::string("\0\0\0", 3));
+  const std::string text = all.substr(0, split);
+  std::string path = "Software\\Qz\\Harbor Lights", name = "UseMirrors";
+  platform::RegistryValue value{4, {0, 0, 0, 0}};
+  if (split != std::string::npos) {
+    FuzzedDataProvider input(data + split + 3, size - split - 3);
+    if (input.ConsumeBool()) path = input.ConsumeRandomLengthString(24);
+    name = input.ConsumeRandomLengthString(16);
+    value.type = input.ConsumeIntegralInRange<uint32_t>(0, 12);
+    const std::string bytes = input.ConsumeRemainingBytesAsString();
+    value.data.assign(bytes.begin(), bytes.end());
+  }
+
+  platform::RegistryDocument document;
+  if (!document.Parse(text)) return 0;  // not ours to rewrite; the store leaves it alone
+  CHECK(document.Text() == text);
+
+  platform::RegistryValue old;
+  const bool hadValue = document.FindValue(path, name, &old);
+  if (!document.SetValue(path, name, value)) {
+    CHECK(!platform::RegistryDocument::ValidKeyPath(path) ||
+          name.find_first_of(std::string("\r\n\0", 3)) != std::string::npos);
+    CHECK(document.Text() == text);
+    return 0;
+  }
+  const std::string written = document.Text();
+  platform::RegistryDocument again;
+  CHECK(again.Parse(written));
+  platform::RegistryValue read;
+  CHECK(again.FindValue(path, name, &read));
+  CHECK(read.type == value.type && read.data == value.data);
+  CHECK(again.KeyExists(path));
+  // A replaced value's own lines may go; when nothing was replaced, nothing may.
+  if (!hadValue) CHECK(HoldsLinesInOrder(written, text));
+  return 0;
+}

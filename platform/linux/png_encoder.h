@@ -1,6 +1,6 @@
 #pragma once
 // PNG files made in memory, fast enough for video rates: the rows are
-// filtered once with the Up filter and deflated in one call at a low level.
+// filtered with the Up filter a batch at a time and deflated at a low level.
 // The same pixels always give the same bytes.
 #include <cstdint>
 #include <string>
@@ -11,7 +11,8 @@
 namespace platform {
 
 // Encodes `image` as an 8-bit PNG, RGB when `keepAlpha` is false (the alpha
-// channel is dropped, not blended). Returns false only when memory runs out.
+// channel is dropped, not blended), or grey when every pixel is grey. Returns
+// false only when memory runs out.
 bool EncodePng(const RgbaImage& image, bool keepAlpha, std::vector<uint8_t>* file, std::string* error);
 
 }  // namespace platform

@@ -85,7 +85,7 @@ void ZoomLayer::Draw() {
   glTranslatef(position[0], position[1], position[2]);
   glRotatef(Now(), 0, 0, 1);  // one degree a second, every layer alike
   glScalef(scale, scale, scale);
-  glColor4f(red, green, blue, alpha);
+  currentZoomScene->SetLayerColour(red, green, blue, alpha);
   glBindTexture(GL_TEXTURE_2D, currentZoomScene->textures[textureIndex].textureName);
   // t = 0 is the picture's top row: the picture stands upright before rotation.
   glBegin(GL_QUADS);
@@ -178,7 +178,7 @@ void ZoomLayer::TexCoord(const FanVertex& vertex, float* st) const {
 void ZoomLayer::DrawWedge(const WedgeCopy& copy) {
   FanVertex fan[kMaxFanVertices];
   const int n = WedgeFan(copy, fan);
-  glColor4f(red, green, blue, alpha);
+  currentZoomScene->SetLayerColour(red, green, blue, alpha);
   glBindTexture(GL_TEXTURE_2D, currentZoomScene->textures[textureIndex].textureName);
   glBegin(GL_TRIANGLE_FAN);
   for (int k = 0; k < n; ++k) {
@@ -334,6 +334,7 @@ void ZoomScene::DrawTwoLayers(const ZoomLayer& lower, const ZoomLayer& upper, co
   const GLfloat lowerAlpha[4] = {lower.red, lower.green, lower.blue, lower.alpha};
   glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, lowerAlpha);
   glColor4f(1, 1, 1, upper.alpha);
+  colourKnown_ = false;
 
   glBegin(GL_TRIANGLE_FAN);
   for (int k = 0; k < n; ++k) {
@@ -356,7 +357,17 @@ void ZoomScene::DrawTwoLayers(const ZoomLayer& lower, const ZoomLayer& upper, co
   glEnable(GL_BLEND);
 }
 
+void ZoomScene::SetLayerColour(float red, float green, float blue, float alpha) {
+  const float colour[4] = {red, green, blue, alpha};
+  if (colourKnown_ && std::equal(colour, colour + 4, colour_)) return;
+  glColor4f(red, green, blue, alpha);
+  std::copy(colour, colour + 4, colour_);
+  colourKnown_ = true;
+}
+
 void ZoomScene::Begin() {
+  // Whatever was drawn since the last pass may have changed the colour.
+  colourKnown_ = false;
   if (!layerCombiningProbed_) ProbeLayerCombining();
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

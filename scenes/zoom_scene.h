@@ -95,6 +95,12 @@ class ZoomScene : public Scene {
   // Whether this context offers the one pass (known after the first frame).
   bool CanCombineLayers() const { return layerCombining_; }
 
+  // The colour a layer draws with. A colour GL holds already from earlier in
+  // this pass is not given again: on Mesa, a colour given while earlier fans
+  // are still batched makes the driver carry a colour in every vertex from
+  // then on, a second vertex layout whose shaders it compiles on the spot.
+  void SetLayerColour(float red, float green, float blue, float alpha);
+
   // Embedded pictures whose decoding waits for their layer's first visible
   // frame (see deferHiddenPictures); their size is already in `textures`.
   bool picturePending[kZoomLayers] = {};
@@ -105,6 +111,9 @@ class ZoomScene : public Scene {
   void ChooseMinifyingFilters();
   void DrawTwoLayers(const ZoomLayer& lower, const ZoomLayer& upper, const WedgeCopy& copy);
 
+  // The colour GL holds, when this pass gave it.
+  bool colourKnown_ = false;
+  float colour_[4] = {};
   bool layerCombiningProbed_ = false;
   bool layerCombining_ = false;
   PFNGLACTIVETEXTUREARBPROC activeTexture_ = nullptr;

@@ -366,8 +366,11 @@ void InstallMemorySource(jpeg_decompress_struct& cinfo, ResourceBlock* block) {
 }
 
 bool LoadPictureTexture(PictureTexture& record, const char* resourceName) {
-  if (!Decode(record, {resourceName, nullptr, 0, platform::kNoFile}, DecodeLimits{}, resourceName, nullptr)) return false;
-  return MakePictureTexture(record);
+  return DecodePictureResource(record, resourceName) && MakePictureTexture(record);
+}
+
+bool DecodePictureResource(PictureTexture& record, const char* resourceName) {
+  return Decode(record, {resourceName, nullptr, 0, platform::kNoFile}, DecodeLimits{}, resourceName, nullptr);
 }
 
 bool LoadPictureTextureFromMemory(PictureTexture& record, const unsigned char* data, size_t size) {

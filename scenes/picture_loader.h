@@ -38,6 +38,10 @@ struct ResourceBlock {
 // the record as it was (nothing allocated, no texture made).
 bool LoadPictureTexture(PictureTexture& record, const char* resourceName);
 
+// The decoding half of LoadPictureTexture: fills the record's pixels and size,
+// makes no texture and needs no GL context; MakePictureTexture finishes it.
+bool DecodePictureResource(PictureTexture& record, const char* resourceName);
+
 // The same for `size` bytes of a JPEG file the caller holds: the same decoder,
 // memory source and texture. (The user's own pictures are squared between the
 // decoding and the upload: DecodePicture, then MakePictureTexture.)

@@ -18,6 +18,28 @@ const char* const kZoomPictureNames[kZoomLayers] = {"JPEG_EYE", "JPEG_PELIROREL"
 ZoomScene* currentZoomScene = nullptr;
 float lastConfigSwitch = 0;
 bool deferHiddenPictures = false;
+PictureTexture picturesDecodedAhead[kZoomLayers];
+
+bool LayerShownInFirstFrame(int i) {
+  // Arriving, a layer shows from above phase 0; departing, until its end.
+  const float phase = kArrivalEnd * static_cast<float>(i);
+  return phase > 0 && phase < kDepartureEnd;
+}
+
+std::thread DecodeFirstPicturesAhead() {
+  return std::thread([] {
+    for (int i = 0; i < kZoomLayers; ++i) {
+      if (LayerShownInFirstFrame(i)) DecodePictureResource(picturesDecodedAhead[i], kZoomPictureNames[i]);
+    }
+  });
+}
+
+void ReleasePicturesDecodedAhead() {
+  for (PictureTexture& picture : picturesDecodedAhead) {
+    ReleasePicturePixels(picture);
+    picture = PictureTexture{};
+  }
+}
 
 namespace {
 
@@ -213,7 +235,7 @@ void ZoomScene::Init() {
     if (own[i]) continue;
     PictureTexture& t = textures[i];
     picturePending[i] = deferHiddenPictures && ReadPictureHeader(kZoomPictureNames[i], &t.width, &t.height, &t.bitsPerPixel);
-    if (!picturePending[i]) LoadPictureTexture(t, kZoomPictureNames[i]);
+    if (!picturePending[i]) LoadPicture(i);
   }
   glDisable(GL_LIGHTING);
   for (int i = 0; i < kZoomLayers; ++i) layers[i].Setup(i);
@@ -235,8 +257,19 @@ void ZoomScene::LoadShownPictures() {
     const int slot = layers[i].textureIndex;
     if (!picturePending[slot] || layers[i].alpha <= 0) continue;
     picturePending[slot] = false;
-    LoadPictureTexture(textures[slot], kZoomPictureNames[slot]);
+    LoadPicture(slot);
   }
+}
+
+void ZoomScene::LoadPicture(int slot) {
+  PictureTexture& ahead = picturesDecodedAhead[slot];
+  if (ahead.pixels == nullptr) {
+    LoadPictureTexture(textures[slot], kZoomPictureNames[slot]);
+    return;
+  }
+  textures[slot] = ahead;
+  ahead = PictureTexture{};
+  MakePictureTexture(textures[slot]);
 }
 
 void ZoomScene::Draw() {

@@ -10,6 +10,7 @@
 #include <GL/glext.h>
 
 #include <memory>
+#include <thread>
 
 #include "scenes/picture_loader.h"
 #include "scenes/scene.h"
@@ -107,6 +108,7 @@ class ZoomScene : public Scene {
 
  private:
   void LoadShownPictures();
+  void LoadPicture(int slot);
   void ProbeLayerCombining();
   void ChooseMinifyingFilters();
   void DrawTwoLayers(const ZoomLayer& lower, const ZoomLayer& upper, const WedgeCopy& copy);
@@ -129,6 +131,22 @@ bool OffersLayerCombining(const char* extensions, const char* hidden);
 // first frame their layer shows instead of all at start: a render of a few
 // frames decodes only what it draws. The frames are the same either way.
 extern bool deferHiddenPictures;
+
+// Whether layer `i` shows in the scene's first frame (at time 0, where each
+// layer stands at its starting phase): its picture is needed first.
+bool LayerShownInFirstFrame(int i);
+
+// Program-wide: embedded pictures decoded ahead of the scene, while the caller
+// makes its GL context (DecodeFirstPicturesAhead); a layer takes its picture
+// from here when it has one instead of decoding it again.
+extern PictureTexture picturesDecodedAhead[kZoomLayers];
+
+// Decodes the pictures of the layers shown in the first frame on a thread of
+// its own, into picturesDecodedAhead. Join it before the scene's Init.
+std::thread DecodeFirstPicturesAhead();
+
+// Frees what was decoded ahead and not taken.
+void ReleasePicturesDecodedAhead();
 
 // Program-wide: the scene the layers draw from, and the renderer time of the
 // last wedge change.

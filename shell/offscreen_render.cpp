@@ -28,6 +28,7 @@
 #include "platform/linux/png_encoder.h"
 #include "platform/linux/y4m_stream.h"
 #include "renderer/kaleidoscope_renderer.h"
+#include "scenes/user_pictures.h"
 #include "scenes/zoom_scene.h"
 
 namespace hl {
@@ -339,8 +340,15 @@ int RunOffscreenRender(const RenderOptions& options, bool mirrors) {
   clock.SetCalendarTime(options.seedGiven ? static_cast<std::time_t>(options.seed) : std::time(nullptr));
   platform::UseTimeSource(&clock);
 
+  // The first frame's pictures decode on the other core while the context is
+  // made (the user's own pictures are read by the scene itself).
+  std::thread ahead;
+  if (userPictureFolder.empty()) ahead = DecodeFirstPicturesAhead();
   platform::HeadlessGlContext context;
-  if (!context.Create(options.width, options.height)) {
+  const bool made = context.Create(options.width, options.height);
+  if (ahead.joinable()) ahead.join();
+  if (!made) {
+    ReleasePicturesDecodedAhead();
     platform::UseTimeSource(nullptr);
     Fail("cannot create an offscreen OpenGL context");
     return 1;
@@ -364,6 +372,7 @@ int RunOffscreenRender(const RenderOptions& options, bool mirrors) {
     }
     // The last frame is encoded while the GL context is taken down.
     renderer.Destroy();
+    ReleasePicturesDecodedAhead();
     context.Destroy();
     written = writer.Finish() && written;
     if (progress) std::fputc('\n', stderr);

@@ -599,10 +599,19 @@ TEST(DeferredPictures, DecodeAtTheFirstVisibleFrameAndDrawTheSameFrames) {
   platform::UseTimeSource(&clock);
   std::vector<std::vector<std::vector<uint8_t>>> runs;
   std::vector<std::string> pendingAtStart;
-  for (bool defer : {false, true}) {
+  // Each picture decoded at start; decoded at its layer's first visible frame;
+  // and the same with the first frame's pictures decoded ahead, as a render does.
+  for (int run = 0; run < 3; ++run) {
+    const bool defer = run > 0;
     ResetRendererProcessState();
     lastConfigSwitch = 0;
     deferHiddenPictures = defer;
+    if (run == 2) {
+      DecodeFirstPicturesAhead().join();
+      for (int i = 0; i < kZoomLayers; ++i) {
+        EXPECT_EQ(picturesDecodedAhead[i].pixels != nullptr, LayerShownInFirstFrame(i)) << "layer " << i;
+      }
+    }
     clock.SetCounter(0);  // the renderer's clock starts here
     KaleidoscopeRenderer renderer;
     renderer.Create(96, 64);
@@ -617,7 +626,11 @@ TEST(DeferredPictures, DecodeAtTheFirstVisibleFrameAndDrawTheSameFrames) {
       renderer.Frame(true);
       frames.push_back(context.ReadPixels().pixels);
       if (ms == 0) {
-        for (int i = 0; i < kZoomLayers; ++i) pending += scene->picturePending[i] ? '1' : '0';
+        for (int i = 0; i < kZoomLayers; ++i) {
+          pending += scene->picturePending[i] ? '1' : '0';
+          EXPECT_EQ(picturesDecodedAhead[i].pixels, nullptr) << "the first frame took what was decoded ahead";
+          if (defer) EXPECT_EQ(scene->picturePending[i], !LayerShownInFirstFrame(i)) << "layer " << i;
+        }
       }
     }
     for (int i = 0; i < kZoomLayers; ++i) {
@@ -632,9 +645,13 @@ TEST(DeferredPictures, DecodeAtTheFirstVisibleFrameAndDrawTheSameFrames) {
   deferHiddenPictures = false;
   platform::UseTimeSource(nullptr);
   // At time 0 only layer 1 (departing) shows; layer 0 arrives at alpha 0.
-  EXPECT_EQ(pendingAtStart, (std::vector<std::string>{"0000", "1011"}));
-  ASSERT_EQ(runs[0].size(), runs[1].size());
-  for (size_t k = 0; k < runs[0].size(); ++k) EXPECT_TRUE(runs[0][k] == runs[1][k]) << "frame at " << k * 7.5 << " s";
+  EXPECT_EQ(pendingAtStart, (std::vector<std::string>{"0000", "1011", "1011"}));
+  for (int run = 1; run < 3; ++run) {
+    ASSERT_EQ(runs[0].size(), runs[run].size());
+    for (size_t k = 0; k < runs[0].size(); ++k) {
+      EXPECT_TRUE(runs[0][k] == runs[run][k]) << "run " << run << ", frame at " << k * 7.5 << " s";
+    }
+  }
 }
 
 // CPU seconds a process has used so far, from /proc.

@@ -88,7 +88,7 @@ void BM_RenderThroughput720p(benchmark::State& state) {
   std::system(("rm -rf '" + folder + "'").c_str());
 }
 
-// One 1280x720 frame encoded, the two ways: the render's encoder (libdeflate)
+// One 1280x720 frame encoded, the two ways: the render's encoder (ISA-L)
 // and libpng with zlib at the same filter and level 1.
 platform::RgbaImage OneFrame() {
   platform::RgbaImage frame;
@@ -98,7 +98,7 @@ platform::RgbaImage OneFrame() {
   return frame;
 }
 
-void BM_EncodeFrameLibdeflate(benchmark::State& state) {
+void BM_EncodeFrameIsal(benchmark::State& state) {
   const platform::RgbaImage frame = OneFrame();
   std::vector<uint8_t> bytes;
   std::string error;
@@ -118,7 +118,7 @@ void BM_EncodeFrameLibpng(benchmark::State& state) {
   std::fclose(sink);
 }
 
-BENCHMARK(BM_EncodeFrameLibdeflate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeFrameIsal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeFrameLibpng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderThroughput720p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -74,8 +74,9 @@ class FrameOutput {
  public:
   virtual ~FrameOutput() = default;
   // False ends the render: with `error` set it failed; with `error` empty
-  // the reader has gone and the render ends quietly.
-  virtual bool Write(const platform::RgbaImage& image, long index, std::string* error) = 0;
+  // the reader has gone and the render ends quietly. `last` marks the
+  // render's last frame, which nothing is left to draw beside.
+  virtual bool Write(const platform::RgbaImage& image, long index, bool last, std::string* error) = 0;
 };
 
 class PngFolder : public FrameOutput {
@@ -83,12 +84,13 @@ class PngFolder : public FrameOutput {
   PngFolder(std::string directory, int folder) : directory_(std::move(directory)), folder_(folder) {}
   ~PngFolder() override { close(folder_); }
 
-  bool Write(const platform::RgbaImage& image, long index, std::string* error) override {
+  bool Write(const platform::RgbaImage& image, long index, bool last, std::string* error) override {
     const std::string name = FrameName(index);
     // The frame is what a screen shows: opaque, whatever alpha the blending
     // left. A large frame is encoded a row at a time rather than in memory.
+    // The last frame has both cores to itself: nothing is drawn beside it.
     const bool large = IsLargeFrame(image.width, image.height);
-    if (!large && !platform::EncodePng(image, /*keepAlpha=*/false, &bytes_, error)) {
+    if (!large && !platform::EncodePng(image, /*keepAlpha=*/false, &bytes_, error, /*split=*/last)) {
       *error = directory_ + "/" + name + ": " + *error;
       return false;
     }
@@ -158,7 +160,7 @@ class Y4mStream : public FrameOutput {
  public:
   Y4mStream(int fd, std::string header) : fd_(fd), header_(std::move(header)) {}
 
-  bool Write(const platform::RgbaImage& image, long, std::string* error) override {
+  bool Write(const platform::RgbaImage& image, long, bool, std::string* error) override {
     std::string prefix = header_ + "FRAME\n";
     header_.clear();
     platform::RgbaToYuv444(image, &planes_);
@@ -188,12 +190,13 @@ class FrameWriter {
   ~FrameWriter() { Finish(); }
 
   // Hands over frame `index`; false once the writing has ended (see Ended).
-  bool Submit(platform::RgbaImage image, long index) {
+  bool Submit(platform::RgbaImage image, long index, bool last) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return !full_ || ended_; });
     if (ended_) return false;
     pending_ = std::move(image);
     pendingIndex_ = index;
+    pendingLast_ = last;
     full_ = true;
     changed_.notify_all();
     return true;
@@ -224,15 +227,17 @@ class FrameWriter {
     for (;;) {
       platform::RgbaImage image;
       long index = 0;
+      bool last = false;
       {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] { return full_ || closing_; });
         if (!full_) return;
         image = std::move(pending_);
         index = pendingIndex_;
+        last = pendingLast_;
       }
       std::string error;
-      const bool ok = output_->Write(image, index, &error);
+      const bool ok = output_->Write(image, index, last, &error);
       std::lock_guard<std::mutex> lock(mutex_);
       full_ = false;
       if (!ok) {
@@ -249,6 +254,7 @@ class FrameWriter {
   std::condition_variable changed_;
   platform::RgbaImage pending_;
   long pendingIndex_ = 0;
+  bool pendingLast_ = false;
   bool full_ = false;
   bool closing_ = false;
   bool ended_ = false;
@@ -366,7 +372,7 @@ int RunOffscreenRender(const RenderOptions& options, bool mirrors) {
     for (long k = 0; k < frames && written; ++k) {
       clock.SetCounter(std::llround(static_cast<double>(k) * clock.CounterFrequency() / options.fps));
       renderer.Frame(mirrors);
-      written = writer.Submit(context.ReadPixels(), k);
+      written = writer.Submit(context.ReadPixels(), k, k == frames - 1);
       if (large) writer.WaitIdle();
       if (written && progress) std::fprintf(stderr, "\rharbor-lights: frame %ld of %ld", k + 1, frames);
     }

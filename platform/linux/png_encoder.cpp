@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -68,51 +69,123 @@ void FilterRow(const uint8_t* source, const uint8_t* above, size_t width, size_t
   }
 }
 
-// The zlib stream of the filtered rows, appended to `out` as IDAT chunks.
-void PutImageData(const RgbaImage& image, size_t channels, std::vector<uint8_t>* out) {
+// Rows [first, last) of the image, filtered and deflated as raw deflate
+// blocks. The last part ends the stream; any other ends on a byte boundary
+// (a sync flush) with the stream still open, so that the next part's blocks
+// follow it.
+struct DeflatedRows {
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t size = 0;
+  size_t filteredBytes = 0;
+  uint32_t adler = 1;  // of the filtered bytes
+};
+
+DeflatedRows DeflateRows(const RgbaImage& image, size_t channels, size_t first, size_t last, bool endsStream) {
   const size_t width = static_cast<size_t>(image.width);
-  const size_t height = static_cast<size_t>(image.height);
   const size_t stride = 1 + width * channels;
   const size_t batchRows = std::max<size_t>(1, kBatchBytes / stride);
   std::vector<uint8_t> batch(batchRows * stride);
   // The compressor's tables are kept for the thread's next frame.
   thread_local std::vector<uint8_t> levelBuffer(ISAL_DEF_LVL1_DEFAULT);
 
+  DeflatedRows part;
+  part.filteredBytes = (last - first) * stride;
   // Left uninitialised: only what the compressor writes is ever touched.
   // Deflate never grows data by more than its stored blocks' few bytes.
-  const size_t bound = height * stride + height * stride / 1024 + 1024;
-  std::unique_ptr<uint8_t[]> packed(new uint8_t[bound]);
+  const size_t bound = part.filteredBytes + part.filteredBytes / 1024 + 1024;
+  part.bytes.reset(new uint8_t[bound]);
   isal_zstream stream;
   isal_deflate_init(&stream);
   stream.level = kCompressionLevel;
   stream.level_buf = levelBuffer.data();
   stream.level_buf_size = static_cast<uint32_t>(levelBuffer.size());
-  stream.gzip_flag = IGZIP_ZLIB;
-  stream.flush = NO_FLUSH;
-  stream.next_out = packed.get();
+  stream.gzip_flag = IGZIP_DEFLATE;
+  stream.next_out = part.bytes.get();
   stream.avail_out = static_cast<uint32_t>(bound);
 
   const size_t rowBytes = width * 4;
-  for (size_t y = 0; y < height;) {
-    const size_t rows = std::min(batchRows, height - y);
+  for (size_t y = first; y < last;) {
+    const size_t rows = std::min(batchRows, last - y);
     for (size_t k = 0; k < rows; ++k, ++y) {
       const uint8_t* source = image.pixels.data() + y * rowBytes;
       FilterRow(source, y > 0 ? source - rowBytes : nullptr, width, channels, &batch[k * stride]);
     }
+    part.adler = isal_adler32(part.adler, batch.data(), rows * stride);
     stream.next_in = batch.data();
     stream.avail_in = static_cast<uint32_t>(rows * stride);
-    stream.end_of_stream = y == height;
-    while (stream.avail_in > 0 || (stream.end_of_stream && stream.internal_state.state != ZSTATE_END)) {
+    const bool lastBatch = y == last;
+    stream.end_of_stream = lastBatch && endsStream;
+    stream.flush = lastBatch && !endsStream ? SYNC_FLUSH : NO_FLUSH;
+    for (;;) {
       if (isal_deflate(&stream) != COMP_OK || stream.avail_out == 0) throw std::bad_alloc();
+      if (stream.avail_in > 0) continue;
+      if (!lastBatch) break;
+      if (endsStream ? stream.internal_state.state == ZSTATE_END : stream.internal_state.state == ZSTATE_NEW_HDR) {
+        break;
+      }
     }
   }
-  const size_t size = stream.total_out;
-  for (size_t at = 0; at < size; at += kMaxChunk) PutChunk(out, "IDAT", packed.get() + at, std::min(kMaxChunk, size - at));
+  part.size = stream.total_out;
+  return part;
+}
+
+// The Adler-32 of two byte strings one after the other, from theirs.
+uint32_t CombineAdler(uint32_t first, uint32_t second, size_t secondLength) {
+  constexpr uint64_t kBase = 65521;
+  const uint64_t remainder = secondLength % kBase;
+  uint64_t sum1 = first & 0xffff;
+  uint64_t sum2 = (remainder * sum1) % kBase;
+  sum1 = (sum1 + (second & 0xffff) + kBase - 1) % kBase;
+  sum2 = (sum2 + ((first >> 16) & 0xffff) + ((second >> 16) & 0xffff) + kBase - remainder) % kBase;
+  return static_cast<uint32_t>(sum1 | (sum2 << 16));
+}
+
+// The zlib stream of the filtered rows, appended to `out` as IDAT chunks. With
+// `split`, the lower half of the rows is deflated on a second thread: its
+// blocks start afresh, a little larger, in half the time.
+void PutImageData(const RgbaImage& image, size_t channels, bool split, std::vector<uint8_t>* out) {
+  const size_t height = static_cast<size_t>(image.height);
+  const size_t middle = split && height >= 2 ? height / 2 : height;
+  DeflatedRows upper, lower;
+  bool lowerFailed = false;
+  std::thread helper;
+  if (middle < height) {
+    helper = std::thread([&] {
+      try {
+        lower = DeflateRows(image, channels, middle, height, /*endsStream=*/true);
+      } catch (const std::bad_alloc&) {
+        lowerFailed = true;
+      }
+    });
+  }
+  try {
+    upper = DeflateRows(image, channels, 0, middle, /*endsStream=*/middle == height);
+  } catch (const std::bad_alloc&) {
+    if (helper.joinable()) helper.join();
+    throw;
+  }
+  if (helper.joinable()) helper.join();
+  if (lowerFailed) throw std::bad_alloc();
+
+  std::vector<uint8_t> stream;
+  stream.reserve(2 + upper.size + lower.size + 4);
+  const uint8_t kZlibHeader[2] = {0x78, 0x01};  // deflate, 32 KiB window, fastest
+  stream.insert(stream.end(), kZlibHeader, kZlibHeader + 2);
+  stream.insert(stream.end(), upper.bytes.get(), upper.bytes.get() + upper.size);
+  uint32_t adler = upper.adler;
+  if (lower.bytes) {
+    stream.insert(stream.end(), lower.bytes.get(), lower.bytes.get() + lower.size);
+    adler = CombineAdler(adler, lower.adler, lower.filteredBytes);
+  }
+  PutU32(&stream, adler);
+  for (size_t at = 0; at < stream.size(); at += kMaxChunk) {
+    PutChunk(out, "IDAT", stream.data() + at, std::min(kMaxChunk, stream.size() - at));
+  }
 }
 
 }  // namespace
 
-bool EncodePng(const RgbaImage& image, bool keepAlpha, std::vector<uint8_t>* file, std::string* error) {
+bool EncodePng(const RgbaImage& image, bool keepAlpha, std::vector<uint8_t>* file, std::string* error, bool split) {
   const size_t width = static_cast<size_t>(image.width);
   const size_t height = static_cast<size_t>(image.height);
   // A grey frame is written as a grey PNG: the same pixels to any reader,
@@ -130,7 +203,7 @@ bool EncodePng(const RgbaImage& image, bool keepAlpha, std::vector<uint8_t>* fil
     const uint8_t rest[5] = {8, static_cast<uint8_t>(keepAlpha ? 6 : grey ? 0 : 2), 0, 0, 0};  // depth, colour type, …
     header.insert(header.end(), rest, rest + 5);
     PutChunk(file, "IHDR", header.data(), header.size());
-    PutImageData(image, channels, file);
+    PutImageData(image, channels, split, file);
     PutChunk(file, "IEND", nullptr, 0);
   } catch (const std::bad_alloc&) {
     *error = "out of memory for a " + std::to_string(width) + "x" + std::to_string(height) + " PNG";

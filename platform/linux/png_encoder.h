@@ -11,8 +11,10 @@
 namespace platform {
 
 // Encodes `image` as an 8-bit PNG, RGB when `keepAlpha` is false (the alpha
-// channel is dropped, not blended), or grey when every pixel is grey. Returns
+// channel is dropped, not blended), or grey when every pixel is grey. With
+// `split`, two threads share the work (other bytes, the same pixels). Returns
 // false only when memory runs out.
-bool EncodePng(const RgbaImage& image, bool keepAlpha, std::vector<uint8_t>* file, std::string* error);
+bool EncodePng(const RgbaImage& image, bool keepAlpha, std::vector<uint8_t>* file, std::string* error,
+               bool split = false);
 
 }  // namespace platform

@@ -98,7 +98,8 @@ TEST(PngEncoder, AnIndependentReaderGetsThePixelsBack) {
   HL_REQUIRE_CAPABILITY(Have("convert"), "ImageMagick's convert");
   TempFolder temp;
   // Grey pictures (red = green = blue) are written as grey PNGs unless alpha
-  // is kept; frames of several 64 KiB batches of rows are deflated in turn.
+  // is kept; frames of several 64 KiB batches of rows are deflated in turn;
+  // each picture is encoded by one thread and split between two.
   enum Kind { kRgb, kRgba, kGrey, kGreyWithAlpha };
   const struct {
     int width, height;
@@ -107,16 +108,17 @@ TEST(PngEncoder, AnIndependentReaderGetsThePixelsBack) {
   } cases[] = {{1, 1, kRgb, 2},      {3, 2, kRgba, 6},    {17, 5, kRgb, 2},   {64, 33, kRgba, 6},
                {300, 7, kRgb, 2},    {1, 1, kGrey, 0},    {31, 9, kGrey, 0},  {8, 8, kGreyWithAlpha, 6},
                {640, 120, kRgb, 2},  {1000, 150, kGrey, 0}};
-  for (const auto& c : cases) {
+  for (const auto& c : cases) for (bool split : {false, true}) {
     const bool keepAlpha = c.kind == kRgba || c.kind == kGreyWithAlpha;
-    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " kind " + std::to_string(c.kind));
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " kind " + std::to_string(c.kind) +
+                 (split ? " split" : ""));
     platform::RgbaImage image = Pattern(c.width, c.height, static_cast<uint32_t>(c.width * 31 + c.height));
     if (c.kind == kGrey || c.kind == kGreyWithAlpha) {
       for (size_t i = 0; i < image.pixels.size(); i += 4) image.pixels[i + 1] = image.pixels[i + 2] = image.pixels[i];
     }
     std::vector<uint8_t> bytes;
     std::string error;
-    ASSERT_TRUE(platform::EncodePng(image, keepAlpha, &bytes, &error)) << error;
+    ASSERT_TRUE(platform::EncodePng(image, keepAlpha, &bytes, &error, split)) << error;
     ASSERT_GT(bytes.size(), 25u);
     EXPECT_EQ(bytes[25], c.colourType) << "the colour type in IHDR";
     const std::string path = temp.File("p.png");

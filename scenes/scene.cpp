@@ -3,6 +3,9 @@
 #include "scenes/zoom_scene.h"
 
 namespace hl {
+
+bool warmDriverAtStart = false;
+
 namespace {
 SceneFactory overrideFactory = nullptr;
 }  // namespace

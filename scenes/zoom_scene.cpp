@@ -240,6 +240,7 @@ void ZoomScene::Init() {
   glDisable(GL_LIGHTING);
   for (int i = 0; i < kZoomLayers; ++i) layers[i].Setup(i);
   glClearColor(0, 0, 0, 1);
+  if (warmDriverAtStart) WarmUpDriver();
 }
 
 void ZoomScene::Update() {
@@ -432,6 +433,73 @@ void ZoomScene::ChooseMinifyingFilters() {
     glBindTexture(GL_TEXTURE_2D, picture.textureName);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, plain ? GL_LINEAR : GL_LINEAR_MIPMAP_LINEAR);
   }
+}
+
+// The passes use a handful of GL states: each picture's format and minifying
+// filter, alone or under or over another picture in the combined pass, with a
+// colour per fan or, where colours change within a batch, per vertex. A
+// software driver compiles shaders for each state the first time it is drawn,
+// and keeps them; the animation meets the last of them only in its second
+// minute. Here each is drawn once, into one pixel that the first frame clears,
+// so that what the driver keeps is there from the start.
+void ZoomScene::WarmUpDriver() {
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  glViewport(0, 0, 1, 1);
+  // Distinct colours, so that a second fan in a batch gives the driver a new
+  // one. (Each frame's Update gives the layers their own alphas again.)
+  for (int i = 0; i < kZoomLayers; ++i) layers[i].alpha = 0.2f + 0.2f * static_cast<float>(i);
+  WedgeCopy copy;
+  copy.angle = 36;
+  copy.highEdge[0] = std::sin(copy.angle * 3.14159265358979323846 / 180);
+  copy.highEdge[1] = -std::cos(copy.angle * 3.14159265358979323846 / 180);
+
+  Begin();
+  const GLint filters[2] = {GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR};
+  auto setFilter = [&](const ZoomLayer& layer, GLint filter) {
+    glBindTexture(GL_TEXTURE_2D, textures[layer.textureIndex].textureName);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  };
+  // One layer alone, its colour given once for a run of fans.
+  for (int i = 0; i < kZoomLayers; ++i) {
+    if (!HasPicture(layers[i])) continue;
+    for (GLint filter : filters) {
+      setFilter(layers[i], filter);
+      colourKnown_ = false;
+      layers[i].DrawWedge(copy);
+      layers[i].DrawWedge(copy);
+      glFlush();
+    }
+  }
+  // Two layers, in every pair of filters: the combined pass, then the blended
+  // passes with each of the two first in a run of fans (its colour once) and
+  // second (its colour in every vertex). Layers are drawn in index order: the
+  // lower one of a pair has the lower index.
+  for (int lower = 0; lower < kZoomLayers; ++lower) {
+    for (int upper = lower + 1; upper < kZoomLayers; ++upper) {
+      if (!HasPicture(layers[lower]) || !HasPicture(layers[upper])) continue;
+      for (GLint lowerFilter : filters) {
+        for (GLint upperFilter : filters) {
+          setFilter(layers[lower], lowerFilter);
+          setFilter(layers[upper], upperFilter);
+          if (layerCombining_) DrawTwoLayers(layers[lower], layers[upper], copy);
+          for (const int first : {lower, upper}) {
+            colourKnown_ = false;
+            layers[first].DrawWedge(copy);
+            layers[first == lower ? upper : lower].DrawWedge(copy);
+            glFlush();
+          }
+        }
+      }
+    }
+  }
+  End();
+
+  // As the pictures were made; each frame chooses again for the layers it shows.
+  for (int i = 0; i < kZoomLayers; ++i) {
+    if (HasPicture(layers[i])) setFilter(layers[i], GL_LINEAR_MIPMAP_LINEAR);
+  }
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
 void ZoomScene::End() {

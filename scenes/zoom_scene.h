@@ -109,6 +109,7 @@ class ZoomScene : public Scene {
  private:
   void LoadShownPictures();
   void LoadPicture(int slot);
+  void WarmUpDriver();
   void ProbeLayerCombining();
   void ChooseMinifyingFilters();
   void DrawTwoLayers(const ZoomLayer& lower, const ZoomLayer& upper, const WedgeCopy& copy);

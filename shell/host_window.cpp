@@ -144,6 +144,7 @@ int RunOnWindow(const LongOptions& options) {
   if (!context) return 1;
 
   auto renderer = std::make_unique<KaleidoscopeRenderer>();
+  warmDriverAtStart = true;  // a long run: the driver's shaders all at start
   renderer->Create(width, height);
   hostRenderer = renderer.get();
   // The daemon's window and the root window cover the screen; -window-id's

@@ -249,6 +249,7 @@ bool RunSaverWindow(WindowHandle parent, int showCommand) {
   auto ownedRenderer = std::make_unique<KaleidoscopeRenderer>();
   renderer = ownedRenderer.get();
   if (runMode == RunSaver) pictureDecodeInterrupted = InputClosesStartingSaver;
+  warmDriverAtStart = true;  // a long run: the driver's shaders all at start
   renderer->Create(width, height);
   pictureDecodeInterrupted = nullptr;
   if (runMode == RunSaver) UpdateMonitorViews(*renderer, window, MonitorPolicy::kFullScreen);

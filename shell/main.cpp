@@ -1,5 +1,6 @@
 // harbor-lights: reads our own options and the screen-saver conventions, then
 // hands the rest of the command line to the screen-saver start-up.
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -46,6 +47,12 @@ int main(int argc, char** argv) {
     hl::userPictureFolder = options.picturesDirectory;
     return hl::RunOffscreenRender(options.renderOptions, options.mirrors != hl::Choice::Off);
   }
+  // A saver draws for hours, and the GL driver allocates and frees buffers
+  // of about a frame's size every frame. Kept for reuse rather than handed
+  // back to the system and mapped again, they cost no page faults, and the
+  // resident memory stays level instead of swinging by a frame buffer.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   hl::fpsOverlayByOption = options.fpsOverlay;
   if (options.delayMicroseconds >= 0) {
     hl::frameDelayMilliseconds = static_cast<unsigned>((options.delayMicroseconds + 500) / 1000);

@@ -629,7 +629,9 @@ TEST(DeferredPictures, DecodeAtTheFirstVisibleFrameAndDrawTheSameFrames) {
         for (int i = 0; i < kZoomLayers; ++i) {
           pending += scene->picturePending[i] ? '1' : '0';
           EXPECT_EQ(picturesDecodedAhead[i].pixels, nullptr) << "the first frame took what was decoded ahead";
-          if (defer) EXPECT_EQ(scene->picturePending[i], !LayerShownInFirstFrame(i)) << "layer " << i;
+          if (defer) {
+            EXPECT_EQ(scene->picturePending[i], !LayerShownInFirstFrame(i)) << "layer " << i;
+          }
         }
       }
     }

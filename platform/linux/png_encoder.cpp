@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <thread>
 
 namespace platform {
@@ -145,18 +146,22 @@ uint32_t CombineAdler(uint32_t first, uint32_t second, size_t secondLength) {
 // blocks start afresh, a little larger, in half the time.
 void PutImageData(const RgbaImage& image, size_t channels, bool split, std::vector<uint8_t>* out) {
   const size_t height = static_cast<size_t>(image.height);
-  const size_t middle = split && height >= 2 ? height / 2 : height;
+  size_t middle = split && height >= 2 ? height / 2 : height;
   DeflatedRows upper, lower;
   bool lowerFailed = false;
   std::thread helper;
   if (middle < height) {
-    helper = std::thread([&] {
-      try {
-        lower = DeflateRows(image, channels, middle, height, /*endsStream=*/true);
-      } catch (const std::bad_alloc&) {
-        lowerFailed = true;
-      }
-    });
+    try {
+      helper = std::thread([&] {
+        try {
+          lower = DeflateRows(image, channels, middle, height, /*endsStream=*/true);
+        } catch (const std::bad_alloc&) {
+          lowerFailed = true;
+        }
+      });
+    } catch (const std::system_error&) {
+      middle = height;  // no second thread to be had: one does it all
+    }
   }
   try {
     upper = DeflateRows(image, channels, 0, middle, /*endsStream=*/middle == height);

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -349,7 +350,13 @@ int RunOffscreenRender(const RenderOptions& options, bool mirrors) {
   // The first frame's pictures decode on the other core while the context is
   // made (the user's own pictures are read by the scene itself).
   std::thread ahead;
-  if (userPictureFolder.empty()) ahead = DecodeFirstPicturesAhead();
+  if (userPictureFolder.empty()) {
+    try {
+      ahead = DecodeFirstPicturesAhead();
+    } catch (const std::system_error&) {
+      // No thread to be had: the scene decodes them itself.
+    }
+  }
   platform::HeadlessGlContext context;
   const bool made = context.Create(options.width, options.height);
   if (ahead.joinable()) ahead.join();

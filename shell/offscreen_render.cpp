@@ -77,7 +77,8 @@ class FrameOutput {
   // False ends the render: with `error` set it failed; with `error` empty
   // the reader has gone and the render ends quietly. `last` marks the
   // render's last frame, which nothing is left to draw beside.
-  virtual bool Write(const platform::RgbaImage& image, long index, bool last, std::string* error) = 0;
+  // The frame is as the driver keeps it; an output may reorder it in place.
+  virtual bool Write(platform::StoredFrame& frame, long index, bool last, std::string* error) = 0;
 };
 
 class PngFolder : public FrameOutput {
@@ -85,17 +86,21 @@ class PngFolder : public FrameOutput {
   PngFolder(std::string directory, int folder) : directory_(std::move(directory)), folder_(folder) {}
   ~PngFolder() override { close(folder_); }
 
-  bool Write(const platform::RgbaImage& image, long index, bool last, std::string* error) override {
+  bool Write(platform::StoredFrame& frame, long index, bool last, std::string* error) override {
     const std::string name = FrameName(index);
     // The frame is what a screen shows: opaque, whatever alpha the blending
-    // left. A large frame is encoded a row at a time rather than in memory.
+    // left. It is encoded as it lies, rows bottom up: no pass turns it round
+    // first. A large frame is encoded a row at a time rather than in memory.
     // The last frame has both cores to itself: nothing is drawn beside it.
-    const bool large = IsLargeFrame(image.width, image.height);
-    if (!large && !platform::EncodePng(image, /*keepAlpha=*/false, &bytes_, error, /*split=*/last)) {
+    if (IsLargeFrame(frame.width, frame.height)) {
+      const platform::RgbaImage image = platform::ToRgbaImage(std::move(frame));
+      return WriteBeside(name, &image, error);
+    }
+    if (!platform::EncodePng(frame, /*keepAlpha=*/false, &bytes_, error, /*split=*/last)) {
       *error = directory_ + "/" + name + ": " + *error;
       return false;
     }
-    return WriteBeside(name, large ? &image : nullptr, error);
+    return WriteBeside(name, nullptr, error);
   }
 
  private:
@@ -161,10 +166,10 @@ class Y4mStream : public FrameOutput {
  public:
   Y4mStream(int fd, std::string header) : fd_(fd), header_(std::move(header)) {}
 
-  bool Write(const platform::RgbaImage& image, long, bool, std::string* error) override {
+  bool Write(platform::StoredFrame& frame, long, bool, std::string* error) override {
     std::string prefix = header_ + "FRAME\n";
     header_.clear();
-    platform::RgbaToYuv444(image, &planes_);
+    platform::RgbaToYuv444(platform::ToRgbaImage(std::move(frame)), &planes_);
     if (WriteAll(fd_, reinterpret_cast<const uint8_t*>(prefix.data()), prefix.size()) &&
         WriteAll(fd_, planes_.data(), planes_.size())) {
       return true;
@@ -191,11 +196,11 @@ class FrameWriter {
   ~FrameWriter() { Finish(); }
 
   // Hands over frame `index`; false once the writing has ended (see Ended).
-  bool Submit(platform::RgbaImage image, long index, bool last) {
+  bool Submit(platform::StoredFrame frame, long index, bool last) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return !full_ || ended_; });
     if (ended_) return false;
-    pending_ = std::move(image);
+    pending_ = std::move(frame);
     pendingIndex_ = index;
     pendingLast_ = last;
     full_ = true;
@@ -226,19 +231,19 @@ class FrameWriter {
  private:
   void Run() {
     for (;;) {
-      platform::RgbaImage image;
+      platform::StoredFrame frame;
       long index = 0;
       bool last = false;
       {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] { return full_ || closing_; });
         if (!full_) return;
-        image = std::move(pending_);
+        frame = std::move(pending_);
         index = pendingIndex_;
         last = pendingLast_;
       }
       std::string error;
-      const bool ok = output_->Write(image, index, last, &error);
+      const bool ok = output_->Write(frame, index, last, &error);
       std::lock_guard<std::mutex> lock(mutex_);
       full_ = false;
       if (!ok) {
@@ -253,7 +258,7 @@ class FrameWriter {
   FrameOutput* output_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  platform::RgbaImage pending_;
+  platform::StoredFrame pending_;
   long pendingIndex_ = 0;
   bool pendingLast_ = false;
   bool full_ = false;
@@ -379,7 +384,7 @@ int RunOffscreenRender(const RenderOptions& options, bool mirrors) {
     for (long k = 0; k < frames && written; ++k) {
       clock.SetCounter(std::llround(static_cast<double>(k) * clock.CounterFrequency() / options.fps));
       renderer.Frame(mirrors);
-      written = writer.Submit(context.ReadPixels(), k, k == frames - 1);
+      written = writer.Submit(context.ReadStoredFrame(), k, k == frames - 1);
       if (large) writer.WaitIdle();
       if (written && progress) std::fprintf(stderr, "\rharbor-lights: frame %ld of %ld", k + 1, frames);
     }

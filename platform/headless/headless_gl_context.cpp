@@ -38,18 +38,6 @@ bool HasExtension(const char* list, const char* name) {
   }
   return false;
 }
-
-// BGRA pixels to RGBA (or back), `count` of them from `from` to `to`; a
-// word at a time, which the compiler turns into vector code.
-void SwapRedAndBlue(const uint8_t* from, uint8_t* to, int count) {
-  for (int i = 0; i < count; ++i) {
-    uint32_t pixel;
-    std::memcpy(&pixel, from + 4 * i, 4);
-    pixel = (pixel & 0xff00ff00u) | ((pixel >> 16) & 0xffu) | ((pixel & 0xffu) << 16);
-    std::memcpy(to + 4 * i, &pixel, 4);
-  }
-}
-
 }  // namespace
 
 HeadlessGlContext::HeadlessGlContext() : egl_(std::make_unique<Egl>()) {}
@@ -125,31 +113,22 @@ void HeadlessGlContext::Destroy() {
   width_ = height_ = 0;
 }
 
-RgbaImage HeadlessGlContext::ReadPixels() const {
-  RgbaImage image;
-  image.width = width_;
-  image.height = height_;
-  image.pixels.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4);
+RgbaImage HeadlessGlContext::ReadPixels() const { return ToRgbaImage(ReadStoredFrame()); }
+
+StoredFrame HeadlessGlContext::ReadStoredFrame() const {
+  StoredFrame frame;
+  frame.width = width_;
+  frame.height = height_;
+  frame.pixels.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4);
   glFinish();
   GLint previousAlignment = 4;
   glGetIntegerv(GL_PACK_ALIGNMENT, &previousAlignment);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   // NOTE: Mesa's software colour buffers hold BGRA. Read that way the pixels
-  // come out by a plain copy, four times faster than converted to RGBA; red
-  // and blue change places below, on the way through anyway.
-  glReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_BYTE, image.pixels.data());
+  // come out by a plain copy, four times faster than converted to RGBA.
+  glReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_BYTE, frame.pixels.data());
   glPixelStorei(GL_PACK_ALIGNMENT, previousAlignment);
-  // GL's rows run bottom to top: turn them round in place, a row at a time.
-  const size_t stride = static_cast<size_t>(width_) * 4;
-  std::vector<uint8_t> row(stride);
-  for (int top = 0, bottom = height_ - 1; top <= bottom; ++top, --bottom) {
-    uint8_t* a = &image.pixels[static_cast<size_t>(top) * stride];
-    uint8_t* b = &image.pixels[static_cast<size_t>(bottom) * stride];
-    SwapRedAndBlue(a, row.data(), width_);
-    if (b != a) SwapRedAndBlue(b, a, width_);
-    std::memcpy(b, row.data(), stride);
-  }
-  return image;
+  return frame;
 }
 
 }  // namespace platform

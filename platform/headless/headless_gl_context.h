@@ -4,7 +4,7 @@
 // front and back name the same pixels.
 #include <memory>
 
-#include "platform/linux/png_image.h"
+#include "platform/linux/stored_frame.h"
 
 namespace platform {
 
@@ -25,6 +25,9 @@ class HeadlessGlContext {
 
   // Reads the whole framebuffer, top row first.
   RgbaImage ReadPixels() const;
+
+  // Reads the whole framebuffer as the driver keeps it: a plain copy.
+  StoredFrame ReadStoredFrame() const;
 
  private:
   struct Egl;

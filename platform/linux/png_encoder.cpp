@@ -4,6 +4,7 @@
 #include <isa-l/igzip_lib.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -39,11 +40,37 @@ void PutChunk(std::vector<uint8_t>* out, const char type[4], const uint8_t* data
   PutU32(out, Crc32(out->data() + start, size + 4));
 }
 
-// True when every pixel has red = green = blue.
-bool IsGrey(const RgbaImage& image) {
-  const size_t rowBytes = static_cast<size_t>(image.width) * 4;
-  for (int y = 0; y < image.height; ++y) {
-    const uint8_t* p = image.pixels.data() + static_cast<size_t>(y) * rowBytes;
+// Where a frame's rows lie: row y, counted from the top, starts at
+// top + y * step (a negative step for a frame kept bottom row first), and
+// each pixel is four bytes, RGBA or BGRA.
+struct Rows {
+  const uint8_t* top;
+  ptrdiff_t step;
+  size_t width;
+  size_t height;
+  bool bgra;
+
+  const uint8_t* Row(size_t y) const { return top + static_cast<ptrdiff_t>(y) * step; }
+};
+
+Rows RowsOf(const RgbaImage& image) {
+  const size_t stride = static_cast<size_t>(image.width) * 4;
+  return {image.pixels.data(), static_cast<ptrdiff_t>(stride), static_cast<size_t>(image.width),
+          static_cast<size_t>(image.height), false};
+}
+
+Rows RowsOf(const StoredFrame& frame) {
+  const size_t stride = static_cast<size_t>(frame.width) * 4;
+  const size_t height = static_cast<size_t>(frame.height);
+  const uint8_t* top = height > 0 ? frame.pixels.data() + (height - 1) * stride : frame.pixels.data();
+  return {top, -static_cast<ptrdiff_t>(stride), static_cast<size_t>(frame.width), height, true};
+}
+
+// True when every pixel has red = green = blue (in either byte order).
+bool IsGrey(const Rows& rows) {
+  const size_t rowBytes = rows.width * 4;
+  for (size_t y = 0; y < rows.height; ++y) {
+    const uint8_t* p = rows.Row(y);
     // A row at a time without branching, so the loop runs as vector code.
     uint8_t differs = 0;
     for (size_t i = 0; i < rowBytes; i += 4) differs |= static_cast<uint8_t>((p[i] ^ p[i + 1]) | (p[i + 1] ^ p[i + 2]));
@@ -53,20 +80,38 @@ bool IsGrey(const RgbaImage& image) {
 }
 
 // One row as the PNG stores it: the filter type, then each byte less the byte
-// above it (Up); the first row has zeros above it. `channels` of each RGBA
-// pixel are kept. Plain loops, which the compiler turns into vector code.
-void FilterRow(const uint8_t* source, const uint8_t* above, size_t width, size_t channels, uint8_t* out) {
+// above it (Up); the first row has zeros above it. `channels` of each pixel
+// are kept, in RGBA order: in a BGRA frame red and blue trade places here.
+// Plain loops over constant offsets, which the compiler turns into vector code.
+template <bool kBgra>
+void FilterRowAs(const uint8_t* source, const uint8_t* above, size_t width, size_t channels, uint8_t* out) {
+  static constexpr size_t kFrom[4] = {kBgra ? 2u : 0u, 1, kBgra ? 0u : 2u, 3};
   *out++ = 2;  // Up
   if (channels == 4) {
-    for (size_t i = 0; i < width * 4; ++i) out[i] = static_cast<uint8_t>(source[i] - (above ? above[i] : 0));
+    for (size_t x = 0; x < width; ++x) {
+      for (size_t c = 0; c < 4; ++c) {
+        out[x * 4 + c] = static_cast<uint8_t>(source[x * 4 + kFrom[c]] - (above ? above[x * 4 + kFrom[c]] : 0));
+      }
+    }
   } else if (channels == 3) {
     for (size_t x = 0; x < width; ++x) {
       for (size_t c = 0; c < 3; ++c) {
-        out[x * 3 + c] = static_cast<uint8_t>(source[x * 4 + c] - (above ? above[x * 4 + c] : 0));
+        out[x * 3 + c] = static_cast<uint8_t>(source[x * 4 + kFrom[c]] - (above ? above[x * 4 + kFrom[c]] : 0));
       }
     }
   } else {
-    for (size_t x = 0; x < width; ++x) out[x] = static_cast<uint8_t>(source[x * 4] - (above ? above[x * 4] : 0));
+    for (size_t x = 0; x < width; ++x) {
+      out[x] = static_cast<uint8_t>(source[x * 4 + kFrom[0]] - (above ? above[x * 4 + kFrom[0]] : 0));
+    }
+  }
+}
+
+void FilterRow(const Rows& rows, size_t y, size_t channels, uint8_t* out) {
+  const uint8_t* above = y > 0 ? rows.Row(y - 1) : nullptr;
+  if (rows.bgra) {
+    FilterRowAs<true>(rows.Row(y), above, rows.width, channels, out);
+  } else {
+    FilterRowAs<false>(rows.Row(y), above, rows.width, channels, out);
   }
 }
 
@@ -81,9 +126,8 @@ struct DeflatedRows {
   uint32_t adler = 1;  // of the filtered bytes
 };
 
-DeflatedRows DeflateRows(const RgbaImage& image, size_t channels, size_t first, size_t last, bool endsStream) {
-  const size_t width = static_cast<size_t>(image.width);
-  const size_t stride = 1 + width * channels;
+DeflatedRows DeflateRows(const Rows& rows, size_t channels, size_t first, size_t last, bool endsStream) {
+  const size_t stride = 1 + rows.width * channels;
   const size_t batchRows = std::max<size_t>(1, kBatchBytes / stride);
   std::vector<uint8_t> batch(batchRows * stride);
   // The compressor's tables are kept for the thread's next frame.
@@ -104,16 +148,12 @@ DeflatedRows DeflateRows(const RgbaImage& image, size_t channels, size_t first, 
   stream.next_out = part.bytes.get();
   stream.avail_out = static_cast<uint32_t>(bound);
 
-  const size_t rowBytes = width * 4;
   for (size_t y = first; y < last;) {
-    const size_t rows = std::min(batchRows, last - y);
-    for (size_t k = 0; k < rows; ++k, ++y) {
-      const uint8_t* source = image.pixels.data() + y * rowBytes;
-      FilterRow(source, y > 0 ? source - rowBytes : nullptr, width, channels, &batch[k * stride]);
-    }
-    part.adler = isal_adler32(part.adler, batch.data(), rows * stride);
+    const size_t count = std::min(batchRows, last - y);
+    for (size_t k = 0; k < count; ++k, ++y) FilterRow(rows, y, channels, &batch[k * stride]);
+    part.adler = isal_adler32(part.adler, batch.data(), count * stride);
     stream.next_in = batch.data();
-    stream.avail_in = static_cast<uint32_t>(rows * stride);
+    stream.avail_in = static_cast<uint32_t>(count * stride);
     const bool lastBatch = y == last;
     stream.end_of_stream = lastBatch && endsStream;
     stream.flush = lastBatch && !endsStream ? SYNC_FLUSH : NO_FLUSH;
@@ -144,8 +184,8 @@ uint32_t CombineAdler(uint32_t first, uint32_t second, size_t secondLength) {
 // The zlib stream of the filtered rows, appended to `out` as IDAT chunks. With
 // `split`, the lower half of the rows is deflated on a second thread: its
 // blocks start afresh, a little larger, in half the time.
-void PutImageData(const RgbaImage& image, size_t channels, bool split, std::vector<uint8_t>* out) {
-  const size_t height = static_cast<size_t>(image.height);
+void PutImageData(const Rows& rows, size_t channels, bool split, std::vector<uint8_t>* out) {
+  const size_t height = rows.height;
   size_t middle = split && height >= 2 ? height / 2 : height;
   DeflatedRows upper, lower;
   bool lowerFailed = false;
@@ -154,7 +194,7 @@ void PutImageData(const RgbaImage& image, size_t channels, bool split, std::vect
     try {
       helper = std::thread([&] {
         try {
-          lower = DeflateRows(image, channels, middle, height, /*endsStream=*/true);
+          lower = DeflateRows(rows, channels, middle, height, /*endsStream=*/true);
         } catch (const std::bad_alloc&) {
           lowerFailed = true;
         }
@@ -164,7 +204,7 @@ void PutImageData(const RgbaImage& image, size_t channels, bool split, std::vect
     }
   }
   try {
-    upper = DeflateRows(image, channels, 0, middle, /*endsStream=*/middle == height);
+    upper = DeflateRows(rows, channels, 0, middle, /*endsStream=*/middle == height);
   } catch (const std::bad_alloc&) {
     if (helper.joinable()) helper.join();
     throw;
@@ -188,14 +228,12 @@ void PutImageData(const RgbaImage& image, size_t channels, bool split, std::vect
   }
 }
 
-}  // namespace
-
-bool EncodePng(const RgbaImage& image, bool keepAlpha, std::vector<uint8_t>* file, std::string* error, bool split) {
-  const size_t width = static_cast<size_t>(image.width);
-  const size_t height = static_cast<size_t>(image.height);
+bool Encode(const Rows& rows, bool keepAlpha, std::vector<uint8_t>* file, std::string* error, bool split) {
+  const size_t width = rows.width;
+  const size_t height = rows.height;
   // A grey frame is written as a grey PNG: the same pixels to any reader,
   // and a third of the bytes to filter and deflate.
-  const bool grey = !keepAlpha && IsGrey(image);
+  const bool grey = !keepAlpha && IsGrey(rows);
   const size_t channels = keepAlpha ? 4 : grey ? 1 : 3;
   try {
     file->clear();
@@ -208,13 +246,23 @@ bool EncodePng(const RgbaImage& image, bool keepAlpha, std::vector<uint8_t>* fil
     const uint8_t rest[5] = {8, static_cast<uint8_t>(keepAlpha ? 6 : grey ? 0 : 2), 0, 0, 0};  // depth, colour type, …
     header.insert(header.end(), rest, rest + 5);
     PutChunk(file, "IHDR", header.data(), header.size());
-    PutImageData(image, channels, split, file);
+    PutImageData(rows, channels, split, file);
     PutChunk(file, "IEND", nullptr, 0);
   } catch (const std::bad_alloc&) {
     *error = "out of memory for a " + std::to_string(width) + "x" + std::to_string(height) + " PNG";
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool EncodePng(const RgbaImage& image, bool keepAlpha, std::vector<uint8_t>* file, std::string* error, bool split) {
+  return Encode(RowsOf(image), keepAlpha, file, error, split);
+}
+
+bool EncodePng(const StoredFrame& frame, bool keepAlpha, std::vector<uint8_t>* file, std::string* error, bool split) {
+  return Encode(RowsOf(frame), keepAlpha, file, error, split);
 }
 
 }  // namespace platform

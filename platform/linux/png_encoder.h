@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/linux/png_image.h"
+#include "platform/linux/stored_frame.h"
 
 namespace platform {
 
@@ -15,6 +16,11 @@ namespace platform {
 // `split`, two threads share the work (other bytes, the same pixels). Returns
 // false only when memory runs out.
 bool EncodePng(const RgbaImage& image, bool keepAlpha, std::vector<uint8_t>* file, std::string* error,
+               bool split = false);
+
+// The same for a frame as the driver keeps it, read as it lies: the file is
+// byte for byte the one its RgbaImage gives.
+bool EncodePng(const StoredFrame& frame, bool keepAlpha, std::vector<uint8_t>* file, std::string* error,
                bool split = false);
 
 }  // namespace platform

@@ -13,10 +13,12 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/png_encoder.h"
 #include "platform/linux/png_image.h"
+#include "platform/linux/stored_frame.h"
 #include "platform/linux/y4m_stream.h"
 #include "tests/support/capability.h"
 
@@ -131,6 +133,21 @@ TEST(PngEncoder, AnIndependentReaderGetsThePixelsBack) {
     platform::RgbaImage back;
     ASSERT_TRUE(platform::ReadPng(path, &back, &error)) << error;  // libpng checks every CRC
     EXPECT_EQ(std::string(back.pixels.begin(), back.pixels.end()), expected);
+
+    // The same picture as the driver keeps it (rows bottom up, BGRA) gives
+    // the same file, read as it lies, and the same image turned round.
+    platform::StoredFrame stored{c.width, c.height, std::vector<uint8_t>(image.pixels.size())};
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        const uint8_t* from = image.At(x, y);
+        uint8_t* to = &stored.pixels[(static_cast<size_t>(c.height - 1 - y) * c.width + x) * 4];
+        to[0] = from[2], to[1] = from[1], to[2] = from[0], to[3] = from[3];
+      }
+    }
+    std::vector<uint8_t> storedBytes;
+    ASSERT_TRUE(platform::EncodePng(stored, keepAlpha, &storedBytes, &error, split)) << error;
+    EXPECT_TRUE(storedBytes == bytes) << "a stored frame encodes to other bytes";
+    EXPECT_TRUE(platform::ToRgbaImage(std::move(stored)).pixels == image.pixels);
   }
 }
 

@@ -3,7 +3,6 @@
 // loaded the first time it is needed.
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "platform/dialog.h"
 #include "platform/error_sink.h"
@@ -16,41 +15,16 @@ namespace {
 
 void ReportFromModule(const char* layer, const char* cause) { ReportError(layer, cause); }
 
-// Where the module may come from. A program running from the folder it was
-// installed to loads only the installed module; one that runs elsewhere (the
-// build tree, a copy) loads the module beside itself, then the installed one.
-// No path into the build tree is compiled in: a file planted there must never
-// run in an installed saver.
-std::vector<std::string> ModuleCandidates(const std::string& programDirectory) {
-  if (programDirectory == HL_PROGRAM_INSTALL_DIR) return {HL_GTK_MODULE_INSTALL_PATH};
-  return {programDirectory + "/" + kGtkModuleFile, HL_GTK_MODULE_INSTALL_PATH};
-}
-
 const GtkModuleCalls* LoadModule() {
   static const GtkModuleCalls* calls = nullptr;
   static bool tried = false;
   if (tried) return calls;
   tried = true;
   static const GtkModuleHost host = {ReportFromModule};
-  const std::vector<std::string> candidates = ModuleCandidates(ProgramDirectory());
-  std::string why = "not found";
-  for (const std::string& path : candidates) {
-    std::string error;
-    LibraryHandle library = LoadLibraryA(path.c_str(), &error);
-    if (!library) {
-      if (error.find("No such file") == std::string::npos) why = error;
-      continue;
-    }
-    auto entry = reinterpret_cast<GtkModuleEntry>(GetProcAddress(library, kGtkModuleEntry));
-    const GtkModuleCalls* offered = entry ? entry(&host) : nullptr;
-    if (offered && offered->version == kGtkModuleVersion) {
-      calls = offered;
-      return calls;
-    }
-    why = path + " is not this program's GTK module";
-  }
-  ReportError("GTK", std::string("cannot load ") + kGtkModuleFile + ": " + why);
-  return nullptr;
+  std::string why;
+  calls = LoadModuleCalls<GtkModuleCalls>(kGtkModuleFile, kGtkModuleEntry, &host, kGtkModuleVersion, &why);
+  if (!calls) ReportError("GTK", std::string("cannot load ") + kGtkModuleFile + ": " + why);
+  return calls;
 }
 
 MessageBoxHandler& Handler() {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <vector>
 
 namespace platform {
 
@@ -24,6 +25,18 @@ void FreeLibrary(LibraryHandle library) {
   if (library) dlclose(library);
 }
 
+namespace {
+
+// No path into the build tree is compiled in: a file planted there must never
+// run in an installed saver.
+std::vector<std::string> ModuleCandidates(const std::string& programDirectory, const std::string& file) {
+  const std::string installed = std::string(HL_MODULE_INSTALL_DIR) + "/" + file;
+  if (programDirectory == HL_PROGRAM_INSTALL_DIR) return {installed};
+  return {programDirectory + "/" + file, installed};
+}
+
+}  // namespace
+
 std::string ProgramDirectory() {
   char path[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -31,6 +44,24 @@ std::string ProgramDirectory() {
   std::string program(path, static_cast<size_t>(n));
   const size_t slash = program.rfind('/');
   return slash == std::string::npos ? "." : program.substr(0, slash);
+}
+
+bool LoadProgramModule(const std::string& file, const char* entry, const std::function<bool(void* entry)>& accept,
+                       std::string* why) {
+  std::string reason = "not found";
+  for (const std::string& path : ModuleCandidates(ProgramDirectory(), file)) {
+    std::string error;
+    LibraryHandle library = LoadLibraryA(path.c_str(), &error);
+    if (!library) {
+      if (error.find("No such file") == std::string::npos) reason = error;
+      continue;
+    }
+    void* found = GetProcAddress(library, entry);
+    if (found && accept(found)) return true;
+    reason = path + " is not this program's module";
+  }
+  if (why) *why = reason;
+  return false;
 }
 
 }  // namespace platform

@@ -97,6 +97,11 @@ class X11Backend : public WindowSystem, public GlWindowBackend {
   bool monitorsChanged_ = false;
 };
 
+// The module's calls (x11_display.cpp): the backend on the display $DISPLAY
+// names, made at the first call; and its end.
+bool ConnectX11(WindowSystem** windows, GlWindowBackend** gl);
+void DisconnectX11();
+
 // Protocol errors inside a trap are recorded instead of reported: the window
 // a number names may not exist, or may have just been destroyed.
 class X11ErrorTrap {

@@ -102,25 +102,23 @@ void X11Backend::ActivateScreenSaver() {
   XFlush(display_);
 }
 
-bool ConnectWindowSystem() {
-  if (backend) return true;
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) {
-    ReportError("X11", std::string("cannot open display \"") + XDisplayName(nullptr) + "\"");
-    return false;
+bool ConnectX11(WindowSystem** windows, GlWindowBackend** gl) {
+  if (!backend) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+      ReportError("X11", std::string("cannot open display \"") + XDisplayName(nullptr) + "\"");
+      return false;
+    }
+    XSetErrorHandler(OnProtocolError);
+    XSetIOErrorHandler(OnConnectionLost);
+    backend = new X11Backend(display);
   }
-  XSetErrorHandler(OnProtocolError);
-  XSetIOErrorHandler(OnConnectionLost);
-  backend = new X11Backend(display);
-  UseWindowSystem(backend);
-  UseGlWindowBackend(backend);
+  *windows = backend;
+  *gl = backend;
   return true;
 }
 
-void DisconnectWindowSystem() {
-  if (!backend) return;
-  UseWindowSystem(nullptr);
-  UseGlWindowBackend(nullptr);
+void DisconnectX11() {
   delete backend;
   backend = nullptr;
 }

@@ -139,7 +139,7 @@ std::string Describe(const std::vector<pid_t>& pids) {
 }
 
 // The daemon's world: a scratch folder holding nobody's HOME, the settings
-// file and a copy of the program, and a clean environment for everything
+// file and a copy of the program with its window module, and a clean environment for everything
 // started in it.
 class DaemonScene {
  public:
@@ -154,6 +154,9 @@ class DaemonScene {
     // The build tree may not be readable by nobody; a copy beside its HOME is.
     fs::copy_file(HL_PROGRAM, program_);
     chmod(program_.c_str(), 0755);
+    const std::string module = root_ + "/" + fs::path(HL_X11_MODULE).filename().string();
+    fs::copy_file(HL_X11_MODULE, module);
+    chmod(module.c_str(), 0644);
     chmod(root_.c_str(), 0755);
     std::ofstream(home_ + "/.xscreensaver") << "timeout:\t0:01:00\n"
                                                "cycle:\t\t0:00:00\n"

@@ -12,11 +12,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -119,43 +121,54 @@ TEST_F(DebianPackage, ControlFields) {
   EXPECT_EQ(description.find(';'), std::string::npos) << description;
 }
 
+// The program's modules, each with a run that makes the program look for it:
+// a dialog, and a window on a display.
+const struct {
+  const char* file;
+  const char* run;
+} kModules[] = {
+    {"harbor-lights-gtk.so", "/c"},
+    {"harbor-lights-x11.so", "-window"},
+};
+
 // The install layout: the program where the daemon looks for display modes,
 // its description for the daemon's settings tool, the man page compressed,
-// the dialog module where the program was built to find it, the copyright
-// and changelog, and the menu entry of the settings dialog; nothing more.
+// its modules where the program was built to find them, the copyright and
+// changelog, and the menu entry of the settings dialog; nothing more.
 TEST_F(DebianPackage, FilesAndTheirModes) {
   const std::set<std::string> files = Files();
-  std::string module;
-  for (const std::string& f : files) {
-    if (fs::path(f).filename() == "harbor-lights-gtk.so") module = f;
-  }
-  ASSERT_FALSE(module.empty()) << "no dialog module in the package";
-  EXPECT_EQ(module.rfind("usr/lib/", 0), 0u) << module;
-  const std::set<std::string> expected = {
+  std::set<std::string> expected = {
       "usr/libexec/xscreensaver/harbor-lights",
       "usr/share/xscreensaver/config/harbor-lights.xml",
       "usr/share/man/man6/harbor-lights.6.gz",
       "usr/share/doc/harbor-lights/copyright",
       "usr/share/doc/harbor-lights/changelog.gz",
       "usr/share/applications/harbor-lights-settings.desktop",
-      module,
   };
+  std::vector<std::string> modules;
+  for (const auto& wanted : kModules) {
+    std::string module;
+    for (const std::string& f : files) {
+      if (fs::path(f).filename() == wanted.file) module = f;
+    }
+    ASSERT_FALSE(module.empty()) << "no " << wanted.file << " in the package";
+    EXPECT_EQ(module.rfind("usr/lib/", 0), 0u) << module;
+    expected.insert(module);
+    modules.push_back(module);
+  }
   EXPECT_EQ(files, expected);
 
-  const struct {
-    std::string path;
-    fs::perms mode;
-  } modes[] = {
+  std::vector<std::pair<std::string, fs::perms>> modes = {
       {"usr/libexec/xscreensaver/harbor-lights", static_cast<fs::perms>(0755)},
       {"usr/share/xscreensaver/config/harbor-lights.xml", static_cast<fs::perms>(0644)},
       {"usr/share/man/man6/harbor-lights.6.gz", static_cast<fs::perms>(0644)},
       {"usr/share/doc/harbor-lights/copyright", static_cast<fs::perms>(0644)},
       {"usr/share/doc/harbor-lights/changelog.gz", static_cast<fs::perms>(0644)},
       {"usr/share/applications/harbor-lights-settings.desktop", static_cast<fs::perms>(0644)},
-      {module, static_cast<fs::perms>(0644)},
   };
-  for (const auto& row : modes) {
-    EXPECT_EQ(fs::status(root_ + "/" + row.path).permissions() & fs::perms::mask, row.mode) << row.path;
+  for (const std::string& module : modules) modes.emplace_back(module, static_cast<fs::perms>(0644));
+  for (const auto& [path, mode] : modes) {
+    EXPECT_EQ(fs::status(root_ + "/" + path).permissions() & fs::perms::mask, mode) << path;
   }
   std::string listing;
   ASSERT_EQ(RunCommand("dpkg-deb --contents " + Quote(package_), &listing), 0);
@@ -164,27 +177,30 @@ TEST_F(DebianPackage, FilesAndTheirModes) {
     EXPECT_NE(line.find(" root/root "), std::string::npos) << "not owned by root: " << line;
   }
 
-  // The program looks for its module at a path compiled in from the build's
-  // prefix: it must be where the package puts it. Asked for a dialog with no
-  // display, the program tries to load the module; a preloaded probe notes
-  // the paths.
-  const std::string log = root_ + "/dlopen.log";
-  RunCommand("env -u DISPLAY XDG_CONFIG_HOME=" + Quote(root_) + " HL_DLOPEN_LOG=" + Quote(log) +
-             " LD_PRELOAD=" + Quote(HL_DLOPEN_PROBE) + " " + Quote(root_ + "/usr/libexec/xscreensaver/harbor-lights") +
-             " /c >/dev/null 2>&1");
-  const std::string tried = ReadFile(log);
-  EXPECT_NE(("\n" + tried).find("\n/" + module + "\n"), std::string::npos)
-      << "the program would not look for /" << module << "; it tried:\n" << tried;
-  // Nowhere but there and beside itself: never in the tree it was built in.
-  const std::set<std::string> allowed = {"/" + module,
-                                         root_ + "/usr/libexec/xscreensaver/harbor-lights-gtk.so"};
-  std::istringstream paths(tried);
-  for (std::string path; std::getline(paths, path);) {
-    if (fs::path(path).filename() == "harbor-lights-gtk.so") {
-      EXPECT_EQ(allowed.count(path), 1u) << path;
+  // The program looks for its modules at paths compiled in from the build's
+  // prefix: they must be where the package puts them. Asked for a dialog or a
+  // window with no display, the program tries to load the module; a
+  // preloaded probe notes the paths.
+  for (size_t i = 0; i < std::size(kModules); ++i) {
+    const std::string& module = modules[i];
+    const std::string log = root_ + "/dlopen.log";
+    RunCommand("env -u DISPLAY XDG_CONFIG_HOME=" + Quote(root_) + " HL_DLOPEN_LOG=" + Quote(log) +
+               " LD_PRELOAD=" + Quote(HL_DLOPEN_PROBE) + " " +
+               Quote(root_ + "/usr/libexec/xscreensaver/harbor-lights") + " " + kModules[i].run + " >/dev/null 2>&1");
+    const std::string tried = ReadFile(log);
+    EXPECT_NE(("\n" + tried).find("\n/" + module + "\n"), std::string::npos)
+        << "the program would not look for /" << module << "; it tried:\n" << tried;
+    // Nowhere but there and beside itself: never in the tree it was built in.
+    const std::set<std::string> allowed = {"/" + module,
+                                           root_ + "/usr/libexec/xscreensaver/" + kModules[i].file};
+    std::istringstream paths(tried);
+    for (std::string path; std::getline(paths, path);) {
+      if (fs::path(path).filename() == kModules[i].file) {
+        EXPECT_EQ(allowed.count(path), 1u) << path;
+      }
     }
+    fs::remove(log);
   }
-  fs::remove(log);
 }
 
 TEST_F(DebianPackage, FilesHoldWhatTheTreeHas) {
@@ -213,27 +229,30 @@ TEST_F(DebianPackage, FilesHoldWhatTheTreeHas) {
 // itself. A private mount namespace puts the unpacked program there; without
 // the privilege for one, the case is skipped.
 TEST_F(DebianPackage, InstalledProgramLooksOnlyWhereItWasInstalled) {
-  std::string module;
-  for (const std::string& f : Files()) {
-    if (fs::path(f).filename() == "harbor-lights-gtk.so") module = "/" + f;
-  }
   const std::string installed = "/usr/libexec/xscreensaver";
   std::string ignored;
   if (!fs::is_directory(installed) || RunCommand("unshare -m true 2>/dev/null", &ignored) != 0) {
     GTEST_SKIP() << "cannot place the program at " << installed << " in a private mount namespace";
   }
-  const std::string log = root_ + "/dlopen-installed.log";
-  const std::string script = "mount --bind " + Quote(root_ + installed) + " " + installed + " && env -u DISPLAY XDG_CONFIG_HOME=" +
-                             Quote(root_) + " HL_DLOPEN_LOG=" + Quote(log) + " LD_PRELOAD=" + Quote(HL_DLOPEN_PROBE) + " " +
-                             installed + "/harbor-lights /c >/dev/null 2>&1; true";
-  ASSERT_EQ(RunCommand("unshare -m --propagation private sh -c " + Quote(script), &ignored), 0);
-  std::vector<std::string> tried;
-  std::istringstream paths(ReadFile(log));
-  for (std::string path; std::getline(paths, path);) {
-    if (fs::path(path).filename() == "harbor-lights-gtk.so") tried.push_back(path);
+  for (const auto& wanted : kModules) {
+    std::string module;
+    for (const std::string& f : Files()) {
+      if (fs::path(f).filename() == wanted.file) module = "/" + f;
+    }
+    const std::string log = root_ + "/dlopen-installed.log";
+    const std::string script = "mount --bind " + Quote(root_ + installed) + " " + installed +
+                               " && env -u DISPLAY XDG_CONFIG_HOME=" + Quote(root_) + " HL_DLOPEN_LOG=" + Quote(log) +
+                               " LD_PRELOAD=" + Quote(HL_DLOPEN_PROBE) + " " + installed + "/harbor-lights " +
+                               wanted.run + " >/dev/null 2>&1; true";
+    ASSERT_EQ(RunCommand("unshare -m --propagation private sh -c " + Quote(script), &ignored), 0);
+    std::vector<std::string> tried;
+    std::istringstream paths(ReadFile(log));
+    for (std::string path; std::getline(paths, path);) {
+      if (fs::path(path).filename() == wanted.file) tried.push_back(path);
+    }
+    EXPECT_EQ(tried, std::vector<std::string>{module}) << wanted.file;
+    fs::remove(log);
   }
-  EXPECT_EQ(tried, std::vector<std::string>{module});
-  fs::remove(log);
 }
 
 // No installed file names the trees the package was built from: a path into

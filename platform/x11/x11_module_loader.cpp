@@ -1,0 +1,50 @@
+// The program's side of the X11 window system: the module is loaded when a
+// mode first connects, and its backend installed for the window calls.
+#include <string>
+
+#include "platform/error_sink.h"
+#include "platform/libraries.h"
+#include "platform/x11/x11_module.h"
+
+namespace platform {
+namespace {
+
+void ReportFromModule(const char* layer, const char* cause) { ReportError(layer, cause); }
+
+const X11ModuleCalls* LoadModule() {
+  static const X11ModuleCalls* calls = nullptr;
+  static bool tried = false;
+  if (tried) return calls;
+  tried = true;
+  static const X11ModuleHost host = {ReportFromModule, PostMessage, NotifyWindowDestroyed};
+  std::string why;
+  calls = LoadModuleCalls<X11ModuleCalls>(kX11ModuleFile, kX11ModuleEntry, &host, kX11ModuleVersion, &why);
+  if (!calls) ReportError("X11", std::string("cannot load ") + kX11ModuleFile + ": " + why);
+  return calls;
+}
+
+bool connected = false;
+
+}  // namespace
+
+bool ConnectWindowSystem() {
+  if (connected) return true;
+  const X11ModuleCalls* x11 = LoadModule();
+  WindowSystem* windows = nullptr;
+  GlWindowBackend* gl = nullptr;
+  if (!x11 || !x11->connect(&windows, &gl)) return false;
+  UseWindowSystem(windows);
+  UseGlWindowBackend(gl);
+  connected = true;
+  return true;
+}
+
+void DisconnectWindowSystem() {
+  if (!connected) return;
+  UseWindowSystem(nullptr);
+  UseGlWindowBackend(nullptr);
+  LoadModule()->disconnect();
+  connected = false;
+}
+
+}  // namespace platform

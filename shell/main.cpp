@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
   if (options.render) {
     // No settings file: a render depends on its arguments only.
     hl::userPictureFolder = options.picturesDirectory;
-    return hl::RunOffscreenRender(options.renderOptions, options.mirrors != hl::Choice::Off);
+    return hl::RunOffscreenRender(options.renderOptions, options.mirrors != hl::Choice::Off,
+                                  hl::AfterRender::EndProcess);
   }
   // A saver draws for hours, and the GL driver allocates and frees buffers
   // of about a frame's size every frame. Kept for reuse rather than handed

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -323,7 +324,7 @@ int PrepareDirectory(const RenderOptions& options, std::string* error, int* stat
 
 }  // namespace
 
-int RunOffscreenRender(const RenderOptions& options, bool mirrors) {
+int RunOffscreenRender(const RenderOptions& options, bool mirrors, AfterRender after) {
   std::string error;
   std::unique_ptr<FrameOutput> output;
   if (options.ToStream()) {
@@ -388,20 +389,25 @@ int RunOffscreenRender(const RenderOptions& options, bool mirrors) {
       if (large) writer.WaitIdle();
       if (written && progress) std::fprintf(stderr, "\rharbor-lights: frame %ld of %ld", k + 1, frames);
     }
-    // The last frame is encoded while the GL context is taken down.
-    renderer.Destroy();
-    ReleasePicturesDecodedAhead();
-    context.Destroy();
+    if (after == AfterRender::TearDown) {
+      // The last frame is encoded while the GL context is taken down.
+      renderer.Destroy();
+      ReleasePicturesDecodedAhead();
+      context.Destroy();
+    }
     written = writer.Finish() && written;
     if (progress) std::fputc('\n', stderr);
     error = writer.Error();
   }
-  platform::UseTimeSource(nullptr);
-  if (!written && !error.empty()) {
-    Fail(error);
-    return 1;
+  // A reader that has gone ends the stream quietly, with status 0.
+  const int status = !written && !error.empty() ? 1 : 0;
+  if (status != 0) Fail(error);
+  if (after == AfterRender::EndProcess) {
+    std::fflush(nullptr);
+    std::_Exit(status);
   }
-  return 0;
+  platform::UseTimeSource(nullptr);
+  return status;
 }
 
 }  // namespace hl

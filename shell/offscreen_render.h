@@ -5,7 +5,15 @@
 
 namespace hl {
 
+// What becomes of the process once the frames are written.
+enum class AfterRender {
+  TearDown,    // the GL context and the renderer are taken down; the call returns
+  EndProcess,  // the process ends at once with the status: the system takes
+               // them down with it, faster than their own teardown would
+};
+
 // Returns the exit status: 0 done, 1 when the frames cannot be made or written.
-int RunOffscreenRender(const RenderOptions& options, bool mirrors);
+// With AfterRender::EndProcess it returns only when no frame was drawn.
+int RunOffscreenRender(const RenderOptions& options, bool mirrors, AfterRender after = AfterRender::TearDown);
 
 }  // namespace hl

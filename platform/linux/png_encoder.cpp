@@ -82,7 +82,8 @@ bool IsGrey(const Rows& rows) {
 // One row as the PNG stores it: the filter type, then each byte less the byte
 // above it (Up); the first row has zeros above it. `channels` of each pixel
 // are kept, in RGBA order: in a BGRA frame red and blue trade places here.
-// Plain loops over constant offsets, which the compiler turns into vector code.
+// Plain loops over constant offsets, which the compiler turns into vector code
+// (at -O3: see CMakeLists.txt).
 template <bool kBgra>
 void FilterRowAs(const uint8_t* source, const uint8_t* above, size_t width, size_t channels, uint8_t* out) {
   static constexpr size_t kFrom[4] = {kBgra ? 2u : 0u, 1, kBgra ? 0u : 2u, 3};

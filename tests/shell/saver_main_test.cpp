@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "shell/saver_main.h"
@@ -21,9 +22,9 @@ struct ProgramRun {
 
 // Runs the program with no display at all.
 ProgramRun RunProgram(const testing_support::TempConfigHome& home, const std::string& switches,
-                      bool readOutput = false) {
+                      bool readOutput = false, const std::string& program = HL_PROGRAM) {
   const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u XSCREENSAVER_WINDOW HOME='" + home.Root() +
-                              "' XDG_CONFIG_HOME='" + home.Root() + "' '" + HL_PROGRAM + "' " + switches +
+                              "' XDG_CONFIG_HOME='" + home.Root() + "' '" + program + "' " + switches +
                               (readOutput ? " 2>/dev/null" : " 2>&1 >/dev/null");
   ProgramRun run;
   FILE* pipe = popen(command.c_str(), "r");
@@ -77,6 +78,32 @@ TEST(SaverMain, HelpFormsPrintTheUsageOnStandardOutput) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.errors.rfind("Usage: harbor-lights", 0), 0u) << run.errors;
     EXPECT_NE(run.errors.find("The command line wins"), std::string::npos) << "the settings rule is said";
+  }
+}
+
+// A window mode loads the program's X11 module from beside it. A copy of the
+// program without it, or with another library under its name, says so in one
+// line and ends with status 1; with it, the mode goes on to the display.
+TEST(SaverMain, AWindowModeSaysWhenItsModuleIsMissingOrForeign) {
+  const struct {
+    const char* placed;  // the file put beside the copy under the module's name
+    const char* said;
+  } cases[] = {
+      {nullptr, "X11: cannot load harbor-lights-x11.so: not found\n"},
+      {HL_GTK_MODULE, "harbor-lights-x11.so is not this program's module\n"},
+      {HL_X11_MODULE, "X11: cannot open display"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.placed ? c.placed : "no module");
+    testing_support::TempConfigHome home;
+    const std::filesystem::path folder = home.Root() + "/copy";
+    std::filesystem::create_directory(folder);
+    std::filesystem::copy_file(HL_PROGRAM, folder / "harbor-lights");
+    if (c.placed) std::filesystem::copy_file(c.placed, folder / "harbor-lights-x11.so");
+    const ProgramRun run = RunProgram(home, "-window", false, (folder / "harbor-lights").string());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find(c.said), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;
   }
 }
 

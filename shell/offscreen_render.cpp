@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -91,25 +92,27 @@ class PngFolder : public FrameOutput {
     const std::string name = FrameName(index);
     // The frame is what a screen shows: opaque, whatever alpha the blending
     // left. It is encoded as it lies, rows bottom up: no pass turns it round
-    // first. A large frame is encoded a row at a time rather than in memory.
+    // first. A large frame is encoded a chunk at a time rather than in memory.
     // The last frame has both cores to itself: nothing is drawn beside it.
     if (IsLargeFrame(frame.width, frame.height)) {
-      const platform::RgbaImage image = platform::ToRgbaImage(std::move(frame));
-      return WriteBeside(name, &image, error);
+      return WriteBeside(name, error, [&](int fd) {
+        return platform::StreamPng(frame, /*keepAlpha=*/false,
+                                   [fd](const uint8_t* data, size_t size) { return WriteAll(fd, data, size); });
+      });
     }
     if (!platform::EncodePng(frame, /*keepAlpha=*/false, &bytes_, error, /*split=*/last)) {
       *error = directory_ + "/" + name + ": " + *error;
       return false;
     }
-    return WriteBeside(name, nullptr, error);
+    return WriteBeside(name, error, [&](int fd) { return WriteAll(fd, bytes_.data(), bytes_.size()); });
   }
 
  private:
   // A file of a hidden name beside the frame's, made new (never a link or a
-  // file already there), then renamed over the frame's name: a reader never
-  // sees a part of a frame, and a link planted under either name is never
-  // followed.
-  bool WriteBeside(const std::string& name, const platform::RgbaImage* streamed, std::string* error) {
+  // file already there), filled by `fill` (false: failed, the cause in
+  // errno), then renamed over the frame's name: a reader never sees a part of
+  // a frame, and a link planted under either name is never followed.
+  bool WriteBeside(const std::string& name, std::string* error, const std::function<bool(int fd)>& fill) {
     const std::string part = "." + name + "." + std::to_string(getpid()) + ".part";
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     int fd = openat(folder_, part.c_str(), flags, 0644);
@@ -117,29 +120,11 @@ class PngFolder : public FrameOutput {
       fd = openat(folder_, part.c_str(), flags, 0644);  // left by an earlier run of this process id
     }
     if (fd < 0) return Failed(name, error);
-    bool written = false;
-    int cause = 0;
-    if (streamed) {
-      std::FILE* file = fdopen(fd, "wb");
-      if (!file) {
-        cause = errno;
-        close(fd);
-      } else {
-        std::string ignored;
-        written = platform::WritePng(file, name, *streamed, &ignored, /*keepAlpha=*/false);
-        if (!written) cause = errno ? errno : EIO;
-        if (std::fclose(file) != 0 && written) {
-          written = false;
-          cause = errno;
-        }
-      }
-    } else {
-      written = WriteAll(fd, bytes_.data(), bytes_.size());
-      if (!written) cause = errno;
-      if (close(fd) != 0 && written) {
-        written = false;
-        cause = errno;
-      }
+    bool written = fill(fd);
+    int cause = written ? 0 : errno;
+    if (close(fd) != 0 && written) {
+      written = false;
+      cause = errno;
     }
     if (written && renameat(folder_, part.c_str(), folder_, name.c_str()) != 0) {
       written = false;

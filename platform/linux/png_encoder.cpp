@@ -4,6 +4,7 @@
 #include <isa-l/igzip_lib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -23,6 +24,9 @@ constexpr size_t kBatchBytes = 64 * 1024;
 // Large IDAT chunks cost nothing to readers; a bound keeps each length far
 // below the format's 2^31 - 1.
 constexpr size_t kMaxChunk = size_t{1} << 24;
+
+const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+const uint8_t kZlibHeader[2] = {0x78, 0x01};  // deflate, 32 KiB window, fastest
 
 uint32_t Crc32(const uint8_t* data, size_t size) { return crc32_gzip_refl(0, data, size); }
 
@@ -127,12 +131,21 @@ struct DeflatedRows {
   uint32_t adler = 1;  // of the filtered bytes
 };
 
+// A raw deflate stream at our level, its tables kept for the thread's next
+// frame.
+void StartDeflate(isal_zstream* stream) {
+  thread_local std::vector<uint8_t> levelBuffer(ISAL_DEF_LVL1_DEFAULT);
+  isal_deflate_init(stream);
+  stream->level = kCompressionLevel;
+  stream->level_buf = levelBuffer.data();
+  stream->level_buf_size = static_cast<uint32_t>(levelBuffer.size());
+  stream->gzip_flag = IGZIP_DEFLATE;
+}
+
 DeflatedRows DeflateRows(const Rows& rows, size_t channels, size_t first, size_t last, bool endsStream) {
   const size_t stride = 1 + rows.width * channels;
   const size_t batchRows = std::max<size_t>(1, kBatchBytes / stride);
   std::vector<uint8_t> batch(batchRows * stride);
-  // The compressor's tables are kept for the thread's next frame.
-  thread_local std::vector<uint8_t> levelBuffer(ISAL_DEF_LVL1_DEFAULT);
 
   DeflatedRows part;
   part.filteredBytes = (last - first) * stride;
@@ -141,11 +154,7 @@ DeflatedRows DeflateRows(const Rows& rows, size_t channels, size_t first, size_t
   const size_t bound = part.filteredBytes + part.filteredBytes / 1024 + 1024;
   part.bytes.reset(new uint8_t[bound]);
   isal_zstream stream;
-  isal_deflate_init(&stream);
-  stream.level = kCompressionLevel;
-  stream.level_buf = levelBuffer.data();
-  stream.level_buf_size = static_cast<uint32_t>(levelBuffer.size());
-  stream.gzip_flag = IGZIP_DEFLATE;
+  StartDeflate(&stream);
   stream.next_out = part.bytes.get();
   stream.avail_out = static_cast<uint32_t>(bound);
 
@@ -215,7 +224,6 @@ void PutImageData(const Rows& rows, size_t channels, bool split, std::vector<uin
 
   std::vector<uint8_t> stream;
   stream.reserve(2 + upper.size + lower.size + 4);
-  const uint8_t kZlibHeader[2] = {0x78, 0x01};  // deflate, 32 KiB window, fastest
   stream.insert(stream.end(), kZlibHeader, kZlibHeader + 2);
   stream.insert(stream.end(), upper.bytes.get(), upper.bytes.get() + upper.size);
   uint32_t adler = upper.adler;
@@ -229,31 +237,111 @@ void PutImageData(const Rows& rows, size_t channels, bool split, std::vector<uin
   }
 }
 
+// The colour type and channels a frame is written with. A grey frame is
+// written as a grey PNG: the same pixels to any reader, and a third of the
+// bytes to filter and deflate.
+struct PixelLayout {
+  uint8_t colourType;
+  size_t channels;
+};
+
+PixelLayout LayoutOf(const Rows& rows, bool keepAlpha) {
+  if (keepAlpha) return {6, 4};
+  return IsGrey(rows) ? PixelLayout{0, 1} : PixelLayout{2, 3};
+}
+
+// The signature and the IHDR chunk.
+std::vector<uint8_t> FileHeader(const Rows& rows, PixelLayout layout) {
+  std::vector<uint8_t> file(kSignature, kSignature + 8);
+  std::vector<uint8_t> header;
+  PutU32(&header, static_cast<uint32_t>(rows.width));
+  PutU32(&header, static_cast<uint32_t>(rows.height));
+  const uint8_t rest[5] = {8, layout.colourType, 0, 0, 0};  // depth, colour type, deflate, adaptive, no interlace
+  header.insert(header.end(), rest, rest + 5);
+  PutChunk(&file, "IHDR", header.data(), header.size());
+  return file;
+}
+
 bool Encode(const Rows& rows, bool keepAlpha, std::vector<uint8_t>* file, std::string* error, bool split) {
-  const size_t width = rows.width;
-  const size_t height = rows.height;
-  // A grey frame is written as a grey PNG: the same pixels to any reader,
-  // and a third of the bytes to filter and deflate.
-  const bool grey = !keepAlpha && IsGrey(rows);
-  const size_t channels = keepAlpha ? 4 : grey ? 1 : 3;
   try {
+    const PixelLayout layout = LayoutOf(rows, keepAlpha);
+    const std::vector<uint8_t> header = FileHeader(rows, layout);
+    // The caller's buffer is kept from frame to frame: cleared, not replaced.
     file->clear();
-    file->reserve(width * height * channels / 2 + 1024);
-    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    file->insert(file->end(), kSignature, kSignature + 8);
-    std::vector<uint8_t> header;
-    PutU32(&header, static_cast<uint32_t>(width));
-    PutU32(&header, static_cast<uint32_t>(height));
-    const uint8_t rest[5] = {8, static_cast<uint8_t>(keepAlpha ? 6 : grey ? 0 : 2), 0, 0, 0};  // depth, colour type, …
-    header.insert(header.end(), rest, rest + 5);
-    PutChunk(file, "IHDR", header.data(), header.size());
-    PutImageData(rows, channels, split, file);
+    file->reserve(rows.width * rows.height * layout.channels / 2 + 1024);
+    file->insert(file->end(), header.begin(), header.end());
+    PutImageData(rows, layout.channels, split, file);
     PutChunk(file, "IEND", nullptr, 0);
   } catch (const std::bad_alloc&) {
-    *error = "out of memory for a " + std::to_string(width) + "x" + std::to_string(height) + " PNG";
+    *error = "out of memory for a " + std::to_string(rows.width) + "x" + std::to_string(rows.height) + " PNG";
     return false;
   }
   return true;
+}
+
+// The zlib stream as IDAT chunks of up to kStreamChunk bytes, each handed on
+// as soon as it is full.
+class IdatStream {
+ public:
+  explicit IdatStream(const PngWrite& write) : write_(write) { buffer_.reserve(kStreamChunk); }
+
+  bool Put(const uint8_t* data, size_t size) {
+    while (size > 0) {
+      const size_t n = std::min(size, kStreamChunk - buffer_.size());
+      buffer_.insert(buffer_.end(), data, data + n);
+      data += n;
+      size -= n;
+      if (buffer_.size() == kStreamChunk && !Flush()) return false;
+    }
+    return true;
+  }
+
+  bool Flush() {
+    if (buffer_.empty()) return true;
+    std::vector<uint8_t> head, tail;
+    PutU32(&head, static_cast<uint32_t>(buffer_.size()));
+    head.insert(head.end(), {'I', 'D', 'A', 'T'});
+    const uint32_t crc = crc32_gzip_refl(Crc32(head.data() + 4, 4), buffer_.data(), buffer_.size());
+    PutU32(&tail, crc);
+    const bool written = write_(head.data(), head.size()) && write_(buffer_.data(), buffer_.size()) &&
+                         write_(tail.data(), tail.size());
+    buffer_.clear();
+    return written;
+  }
+
+ private:
+  static constexpr size_t kStreamChunk = size_t{1} << 20;
+  const PngWrite& write_;
+  std::vector<uint8_t> buffer_;
+};
+
+// The rows filtered and deflated a batch at a time into `idat`.
+bool StreamImageData(const Rows& rows, size_t channels, IdatStream* idat) {
+  const size_t stride = 1 + rows.width * channels;
+  const size_t batchRows = std::max<size_t>(1, kBatchBytes / stride);
+  std::vector<uint8_t> batch(batchRows * stride);
+  std::vector<uint8_t> out(kBatchBytes);
+  isal_zstream stream;
+  StartDeflate(&stream);
+  if (!idat->Put(kZlibHeader, sizeof kZlibHeader)) return false;
+  uint32_t adler = 1;
+  for (size_t y = 0; y < rows.height;) {
+    const size_t count = std::min(batchRows, rows.height - y);
+    for (size_t k = 0; k < count; ++k, ++y) FilterRow(rows, y, channels, &batch[k * stride]);
+    adler = isal_adler32(adler, batch.data(), count * stride);
+    stream.next_in = batch.data();
+    stream.avail_in = static_cast<uint32_t>(count * stride);
+    stream.end_of_stream = y == rows.height;
+    do {
+      stream.next_out = out.data();
+      stream.avail_out = static_cast<uint32_t>(out.size());
+      if (isal_deflate(&stream) != COMP_OK) throw std::bad_alloc();
+      if (!idat->Put(out.data(), out.size() - stream.avail_out)) return false;
+    } while (stream.avail_in > 0 || (stream.end_of_stream && stream.internal_state.state != ZSTATE_END));
+  }
+  std::vector<uint8_t> trailer;
+  PutU32(&trailer, adler);
+  return idat->Put(trailer.data(), trailer.size()) && idat->Flush();
 }
 
 }  // namespace
@@ -264,6 +352,23 @@ bool EncodePng(const RgbaImage& image, bool keepAlpha, std::vector<uint8_t>* fil
 
 bool EncodePng(const StoredFrame& frame, bool keepAlpha, std::vector<uint8_t>* file, std::string* error, bool split) {
   return Encode(RowsOf(frame), keepAlpha, file, error, split);
+}
+
+bool StreamPng(const StoredFrame& frame, bool keepAlpha, const PngWrite& write) {
+  const Rows rows = RowsOf(frame);
+  try {
+    const PixelLayout layout = LayoutOf(rows, keepAlpha);
+    const std::vector<uint8_t> header = FileHeader(rows, layout);
+    if (!write(header.data(), header.size())) return false;
+    IdatStream idat(write);
+    if (!StreamImageData(rows, layout.channels, &idat)) return false;
+    std::vector<uint8_t> end;
+    PutChunk(&end, "IEND", nullptr, 0);
+    return write(end.data(), end.size());
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return false;
+  }
 }
 
 }  // namespace platform

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/linux/png_image.h"
+#include "platform/linux/rgba_image.h"
 
 namespace platform {
 

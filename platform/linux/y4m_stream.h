@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/png_image.h"
+#include "platform/linux/rgba_image.h"
 
 namespace platform {
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -101,7 +102,9 @@ TEST(PngEncoder, AnIndependentReaderGetsThePixelsBack) {
   TempFolder temp;
   // Grey pictures (red = green = blue) are written as grey PNGs unless alpha
   // is kept; frames of several 64 KiB batches of rows are deflated in turn;
-  // each picture is encoded by one thread and split between two.
+  // each picture is encoded by one thread and split between two, and written
+  // a chunk at a time as large frames are (1024x512 of noise takes two IDAT
+  // chunks).
   enum Kind { kRgb, kRgba, kGrey, kGreyWithAlpha };
   const struct {
     int width, height;
@@ -109,7 +112,7 @@ TEST(PngEncoder, AnIndependentReaderGetsThePixelsBack) {
     int colourType;
   } cases[] = {{1, 1, kRgb, 2},      {3, 2, kRgba, 6},    {17, 5, kRgb, 2},   {64, 33, kRgba, 6},
                {300, 7, kRgb, 2},    {1, 1, kGrey, 0},    {31, 9, kGrey, 0},  {8, 8, kGreyWithAlpha, 6},
-               {640, 120, kRgb, 2},  {1000, 150, kGrey, 0}};
+               {640, 120, kRgb, 2},  {1000, 150, kGrey, 0}, {1024, 512, kRgb, 2}};
   for (const auto& c : cases) for (bool split : {false, true}) {
     const bool keepAlpha = c.kind == kRgba || c.kind == kGreyWithAlpha;
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " kind " + std::to_string(c.kind) +
@@ -147,7 +150,36 @@ TEST(PngEncoder, AnIndependentReaderGetsThePixelsBack) {
     std::vector<uint8_t> storedBytes;
     ASSERT_TRUE(platform::EncodePng(stored, keepAlpha, &storedBytes, &error, split)) << error;
     EXPECT_TRUE(storedBytes == bytes) << "a stored frame encodes to other bytes";
+    if (!split) {
+      std::string streamed;
+      ASSERT_TRUE(platform::StreamPng(stored, keepAlpha, [&](const uint8_t* data, size_t size) {
+        streamed.append(reinterpret_cast<const char*>(data), size);
+        return true;
+      }));
+      WriteFile(path, streamed);
+      ASSERT_TRUE(platform::ReadPng(path, &back, &error)) << error;
+      EXPECT_EQ(std::string(back.pixels.begin(), back.pixels.end()), expected) << "streamed";
+    }
     EXPECT_TRUE(platform::ToRgbaImage(std::move(stored)).pixels == image.pixels);
+  }
+}
+
+// A write that fails ends the streamed file at once, its cause kept for the
+// message.
+TEST(PngEncoder, AStreamStopsAtTheFirstFailedWrite) {
+  const platform::RgbaImage image = Pattern(1024, 512, 7);
+  const platform::StoredFrame frame{image.width, image.height, image.pixels};
+  for (size_t failing : {0, 1, 3}) {
+    SCOPED_TRACE(failing);
+    size_t calls = 0;
+    errno = 0;
+    EXPECT_FALSE(platform::StreamPng(frame, false, [&](const uint8_t*, size_t) {
+      if (calls++ < failing) return true;
+      errno = ENOSPC;
+      return false;
+    }));
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(calls, failing + 1) << "no write after the failed one";
   }
 }
 

@@ -34,6 +34,6 @@ int main() {
     glVertex2f(-1, 1);
     glEnd();
   }
-  const platform::RgbaImage frame = context.ReadPixels();
+  const frames::RgbaImage frame = context.ReadPixels();
   return frame.pixels.empty() ? 1 : 0;
 }

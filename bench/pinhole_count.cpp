@@ -13,13 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/linux/png_image.h"
+#include "frames/png_image.h"
 
 namespace {
 
 int MaxChannel(const uint8_t* p) { return std::max({p[0], p[1], p[2]}); }
 
-void Pinholes(const platform::RgbaImage& image, std::vector<std::pair<int, int>>* found) {
+void Pinholes(const frames::RgbaImage& image, std::vector<std::pair<int, int>>* found) {
   const double radius = 9.0 / 5.5 * image.height / 2.0 - 2.0;
   for (int y = 1; y + 1 < image.height; ++y)
     for (int x = 1; x + 1 < image.width; ++x) {
@@ -55,9 +55,9 @@ int main(int argc, char** argv) {
     int framesWithAny = 0;
     std::set<std::pair<int, int>> places;
     for (const std::string& name : names) {
-      platform::RgbaImage image;
+      frames::RgbaImage image;
       std::string error;
-      if (!platform::ReadPng(std::string(argv[a]) + "/" + name, &image, &error)) {
+      if (!frames::ReadPng(std::string(argv[a]) + "/" + name, &image, &error)) {
         std::fprintf(stderr, "pinhole-count: %s/%s: %s\n", argv[a], name.c_str(), error.c_str());
         return 1;
       }

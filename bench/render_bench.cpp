@@ -14,10 +14,10 @@
 
 #include "platform/clock.h"
 #include "platform/headless/headless_gl_context.h"
-#include "platform/linux/png_encoder.h"
-#include "platform/linux/png_image.h"
+#include "frames/png_encoder.h"
+#include "frames/png_image.h"
 #include "renderer/kaleidoscope_renderer.h"
-#include "shell/offscreen_render.h"
+#include "app/linux/offscreen_render.h"
 
 namespace hl {
 namespace {
@@ -57,12 +57,12 @@ void BM_RenderThroughput720p(benchmark::State& state) {
   double render = 0, serial = 0, drawing = 0;
   for (auto _ : state) {
     std::system(("rm -rf '" + folder + "'; mkdir -p '" + folder + "'").c_str());
-    drawing += DrawFrames([](const platform::RgbaImage&, long) {});
-    serial += DrawFrames([&](const platform::RgbaImage& image, long k) {
+    drawing += DrawFrames([](const frames::RgbaImage&, long) {});
+    serial += DrawFrames([&](const frames::RgbaImage& image, long k) {
       char name[32];
       std::snprintf(name, sizeof name, "/old-%05ld.png", k);
       std::string error;
-      platform::WritePng(folder + name, image, &error, false);
+      frames::WritePng(folder + name, image, &error, false);
     });
     RenderOptions options;
     options.directory = folder;
@@ -90,29 +90,29 @@ void BM_RenderThroughput720p(benchmark::State& state) {
 
 // One 1280x720 frame encoded, the two ways: the render's encoder (ISA-L)
 // and libpng with zlib at the same filter and level 1.
-platform::RgbaImage OneFrame() {
-  platform::RgbaImage frame;
-  DrawFrames([&](const platform::RgbaImage& image, long k) {
+frames::RgbaImage OneFrame() {
+  frames::RgbaImage frame;
+  DrawFrames([&](const frames::RgbaImage& image, long k) {
     if (k == kFrames - 1) frame = image;
   });
   return frame;
 }
 
 void BM_EncodeFrameIsal(benchmark::State& state) {
-  const platform::RgbaImage frame = OneFrame();
+  const frames::RgbaImage frame = OneFrame();
   std::vector<uint8_t> bytes;
   std::string error;
-  for (auto _ : state) platform::EncodePng(frame, false, &bytes, &error);
+  for (auto _ : state) frames::EncodePng(frame, false, &bytes, &error);
   state.counters["KiB"] = static_cast<double>(bytes.size()) / 1024;
 }
 
 void BM_EncodeFrameLibpng(benchmark::State& state) {
-  const platform::RgbaImage frame = OneFrame();
+  const frames::RgbaImage frame = OneFrame();
   std::FILE* sink = std::tmpfile();
   std::string error;
   for (auto _ : state) {
     std::rewind(sink);
-    platform::WritePng(sink, "frame", frame, &error, false);
+    frames::WritePng(sink, "frame", frame, &error, false);
   }
   state.counters["KiB"] = static_cast<double>(std::ftell(sink)) / 1024;
   std::fclose(sink);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "shell/command_line.h"
-#include "shell/long_options.h"
+#include "app/linux/long_options.h"
 #include "shell/saver_main.h"
 
 namespace {

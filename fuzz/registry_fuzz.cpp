@@ -17,7 +17,7 @@
 
 #include "platform/error_sink.h"
 #include "platform/registry.h"
-#include "platform/linux/registry_file.h"
+#include "regedit4/registry_document.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ std::string ReadBack(const std::string& path) {
 // Sets the value through the registry calls on `text` as the settings file;
 // the file afterwards.
 std::string ChangeThroughTheStore(const std::string& text, const std::string& path, const std::string& name,
-                                  const platform::RegistryValue& value) {
+                                  const regedit4::RegistryValue& value) {
   const std::string& file = SettingsFile();
   std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
   platform::HKEY key = nullptr;
@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t split = all.find(std::string("\0\0\0", 3));
   const std::string text = all.substr(0, split);
   std::string path = "Software\\Qz\\Harbor Lights", name = "UseMirrors";
-  platform::RegistryValue value{4, {0, 0, 0, 0}};
+  regedit4::RegistryValue value{4, {0, 0, 0, 0}};
   if (split != std::string::npos) {
     FuzzedDataProvider input(data + split + 3, size - split - 3);
     if (input.ConsumeBool()) path = input.ConsumeRandomLengthString(24);
@@ -122,22 +122,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     value.data.assign(bytes.begin(), bytes.end());
   }
 
-  platform::RegistryDocument document;
+  regedit4::RegistryDocument document;
   if (!document.Parse(text)) return 0;  // not ours to rewrite; the store leaves it alone
   CHECK(document.Text() == text);
 
-  platform::RegistryValue old;
+  regedit4::RegistryValue old;
   const bool hadValue = document.FindValue(path, name, &old);
   if (!document.SetValue(path, name, value)) {
-    CHECK(!platform::RegistryDocument::ValidKeyPath(path) ||
+    CHECK(!regedit4::RegistryDocument::ValidKeyPath(path) ||
           name.find_first_of(std::string("\r\n\0", 3)) != std::string::npos);
     CHECK(document.Text() == text);
     return 0;
   }
   const std::string written = document.Text();
-  platform::RegistryDocument again;
+  regedit4::RegistryDocument again;
   CHECK(again.Parse(written));
-  platform::RegistryValue read;
+  regedit4::RegistryValue read;
   CHECK(again.FindValue(path, name, &read));
   CHECK(read.type == value.type && read.data == value.data);
   CHECK(again.KeyExists(path));

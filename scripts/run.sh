@@ -3,7 +3,7 @@
 # ends it); without a display, a short preview clip rendered offscreen.
 set -euo pipefail
 build="${1:-build}"
-program="$build/shell/harbor-lights"
+program="$build/harbor-lights"
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   echo "run: harbor-lights /s on $DISPLAY (press a key or move the mouse to end it)"

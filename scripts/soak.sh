@@ -10,7 +10,7 @@
 # Usage: scripts/soak.sh [BUILD_DIR]. Exit status 0 when every scenario held.
 set -uo pipefail
 build="${1:-build}"
-program="$build/shell/harbor-lights"
+program="$build/harbor-lights"
 seconds="${SOAK_SECONDS:-600}"
 interval="${SOAK_INTERVAL:-10}"
 warmup="${SOAK_WARMUP:-60}"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/window_types.h"
-#include "shell/long_options.h"
+#include "app/linux/long_options.h"
 
 namespace hl {
 

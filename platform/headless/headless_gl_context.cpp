@@ -113,10 +113,10 @@ void HeadlessGlContext::Destroy() {
   width_ = height_ = 0;
 }
 
-RgbaImage HeadlessGlContext::ReadPixels() const { return ToRgbaImage(ReadStoredFrame()); }
+frames::RgbaImage HeadlessGlContext::ReadPixels() const { return frames::ToRgbaImage(ReadStoredFrame()); }
 
-StoredFrame HeadlessGlContext::ReadStoredFrame() const {
-  StoredFrame frame;
+frames::StoredFrame HeadlessGlContext::ReadStoredFrame() const {
+  frames::StoredFrame frame;
   frame.width = width_;
   frame.height = height_;
   frame.pixels.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4);

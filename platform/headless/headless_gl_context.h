@@ -4,7 +4,7 @@
 // front and back name the same pixels.
 #include <memory>
 
-#include "platform/linux/stored_frame.h"
+#include "frames/stored_frame.h"
 
 namespace platform {
 
@@ -24,10 +24,10 @@ class HeadlessGlContext {
   int Height() const { return height_; }
 
   // Reads the whole framebuffer, top row first.
-  RgbaImage ReadPixels() const;
+  frames::RgbaImage ReadPixels() const;
 
   // Reads the whole framebuffer as the driver keeps it: a plain copy.
-  StoredFrame ReadStoredFrame() const;
+  frames::StoredFrame ReadStoredFrame() const;
 
  private:
   struct Egl;

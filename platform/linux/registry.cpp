@@ -16,9 +16,12 @@
 #include <vector>
 
 #include "platform/error_sink.h"
-#include "platform/linux/registry_file.h"
+#include "regedit4/registry_document.h"
 
 namespace platform {
+
+using regedit4::RegistryDocument;
+using regedit4::RegistryValue;
 
 struct RegistryKey {
   std::string path;

@@ -243,7 +243,7 @@ class DaemonScene {
 
 // The best fit of a wedge symmetry: the kaleidoscope repeats every two
 // wedges, and its wedge count is random.
-double WedgeSymmetryError(const platform::RgbaImage& frame) {
+double WedgeSymmetryError(const frames::RgbaImage& frame) {
   double best = 1e9;
   for (int n = 10; n <= 22; n += 2) {
     best = std::min(best, testing_support::RotationError(frame, testing_support::ImageCentre(frame), 230,
@@ -265,7 +265,7 @@ TEST(XScreenSaverDaemon, RunsTheProgramOnActivationAndEndsItOnDeactivation) {
   DaemonScene scene(server.Display());
   ASSERT_TRUE(scene.Ready());
   const std::string homeEntry = "HOME=" + scene.Home();
-  const platform::RgbaImage before = client.Capture(client.Root());
+  const frames::RgbaImage before = client.Capture(client.Root());
 
   const pid_t daemon = scene.Spawn({"/usr/bin/xscreensaver", "--no-splash", "--verbose"});
   struct StopDaemon {
@@ -302,7 +302,7 @@ TEST(XScreenSaverDaemon, RunsTheProgramOnActivationAndEndsItOnDeactivation) {
 
   // The screen shows the kaleidoscope: colour where the server showed its
   // pattern, repeated around the centre.
-  platform::RgbaImage frame;
+  frames::RgbaImage frame;
   double error = 1e9;
   int brightest = 0;
   for (double deadline = Now() + kDeadline; Now() < deadline; Pause(200)) {

@@ -40,7 +40,7 @@ struct Pattern {
 constexpr double kTolerance = 12.0;  // mean of 0…255: the screen's patterns move while captured
 
 // The wedge count is random: the best of the table's rotations by two wedges.
-double WedgeRotationError(const platform::RgbaImage& frame, const Pattern& p) {
+double WedgeRotationError(const frames::RgbaImage& frame, const Pattern& p) {
   double best = 1e9;
   for (int n = 10; n <= 22; n += 2) {
     best = std::min(best, testing_support::RotationError(frame, p.centre, p.radius, 2 * 360.0 / n));
@@ -48,14 +48,14 @@ double WedgeRotationError(const platform::RgbaImage& frame, const Pattern& p) {
   return best;
 }
 
-double MirrorError(const platform::RgbaImage& frame, const Pattern& p, double shift = 0) {
+double MirrorError(const frames::RgbaImage& frame, const Pattern& p, double shift = 0) {
   return testing_support::ReflectionError(frame, {p.centre.x + shift, p.centre.y}, p.radius, 270.0);
 }
 
 // A dim or plain moment of the animation is symmetric about any point: the
 // pattern counts only where the mirror line 40 pixels off its centre is
 // clearly wrong.
-bool ShowsPatterns(const platform::RgbaImage& frame, int width, const std::vector<Pattern>& patterns) {
+bool ShowsPatterns(const frames::RgbaImage& frame, int width, const std::vector<Pattern>& patterns) {
   if (frame.width != width) return false;
   for (const Pattern& p : patterns) {
     const double mirror = MirrorError(frame, p);
@@ -65,7 +65,7 @@ bool ShowsPatterns(const platform::RgbaImage& frame, int width, const std::vecto
   return true;
 }
 
-std::string Describe(const platform::RgbaImage& frame, const std::vector<Pattern>& patterns) {
+std::string Describe(const frames::RgbaImage& frame, const std::vector<Pattern>& patterns) {
   std::string text = "screen " + std::to_string(frame.width) + "x" + std::to_string(frame.height);
   for (const Pattern& p : patterns) {
     text += "; about " + std::to_string(static_cast<int>(p.centre.x)) + "," +
@@ -98,9 +98,9 @@ class MonitorsX11Test : public ::testing::Test {
 
   // Captures the screen until it shows `patterns` on a screen `width` wide,
   // for up to `seconds`; the last capture either way.
-  platform::RgbaImage WaitForPatterns(int width, const std::vector<Pattern>& patterns, double seconds, bool* shown) {
+  frames::RgbaImage WaitForPatterns(int width, const std::vector<Pattern>& patterns, double seconds, bool* shown) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-    platform::RgbaImage frame;
+    frames::RgbaImage frame;
     do {
       frame = client->Capture(client->Root());
       *shown = ShowsPatterns(frame, width, patterns);
@@ -147,7 +147,7 @@ TEST_F(MonitorsX11Test, FullScreenModesDrawOnEveryMonitorAndFollowChanges) {
         ASSERT_TRUE(server.EnableOutput("DUMMY1", "1024x768", "DUMMY0"));
       }
       bool shown = false;
-      const platform::RgbaImage frame = WaitForPatterns(step.screenWidth, step.patterns, 10, &shown);
+      const frames::RgbaImage frame = WaitForPatterns(step.screenWidth, step.patterns, 10, &shown);
       EXPECT_TRUE(shown) << Describe(frame, step.patterns) << "; frame: " << KeepFrame(frame, row.name + 1)
                          << "; " << saver.Stderr();
       EXPECT_TRUE(saver.Running()) << saver.Stderr();
@@ -166,7 +166,7 @@ TEST_F(MonitorsX11Test, OwnWindowSplitsAndForeignWindowDoesNot) {
     ASSERT_NE(client->WaitForWindowOfClass("HarborLights", 10), 0u) << saver.Stderr();
     const std::vector<Pattern> parts = {{{512, 360}, 355}, {{1152, 360}, 125}};
     bool shown = false;
-    const platform::RgbaImage frame = WaitForPatterns(2048, parts, 10, &shown);
+    const frames::RgbaImage frame = WaitForPatterns(2048, parts, 10, &shown);
     EXPECT_TRUE(shown) << Describe(frame, parts) << "; frame: " << KeepFrame(frame, "window") << "; "
                        << saver.Stderr();
     kill(saver.Pid(), SIGTERM);
@@ -179,7 +179,7 @@ TEST_F(MonitorsX11Test, OwnWindowSplitsAndForeignWindowDoesNot) {
                        {"XDG_CONFIG_HOME=" + configHome});
     const std::vector<Pattern> whole = {{{1024, 384}, 380}};
     bool shown = false;
-    const platform::RgbaImage frame = WaitForPatterns(2048, whole, 10, &shown);
+    const frames::RgbaImage frame = WaitForPatterns(2048, whole, 10, &shown);
     EXPECT_TRUE(shown) << Describe(frame, whole) << "; frame: " << KeepFrame(frame, "window-id") << "; "
                        << saver.Stderr();
     kill(saver.Pid(), SIGTERM);

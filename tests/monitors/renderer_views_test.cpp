@@ -53,8 +53,8 @@ Scene* MakeGlowingSpotScene(int index, KaleidoscopeRenderer* r) {
 }
 
 // The part of `image` in a view, top row first.
-platform::RgbaImage Crop(const platform::RgbaImage& image, const ViewRect& view) {
-  platform::RgbaImage part;
+frames::RgbaImage Crop(const frames::RgbaImage& image, const ViewRect& view) {
+  frames::RgbaImage part;
   part.width = view.width;
   part.height = view.height;
   const int top = image.height - (view.y + view.height);
@@ -83,7 +83,7 @@ class RendererViews : public ::testing::Test {
 
   // One frame of a fresh renderer for a `width` x `height` window drawn in
   // `views`, `ms` milliseconds after its creation, with table entry `entry`.
-  platform::RgbaImage Render(SceneFactory factory, int width, int height, const std::vector<ViewRect>& views,
+  frames::RgbaImage Render(SceneFactory factory, int width, int height, const std::vector<ViewRect>& views,
                              int entry = 0, int ms = 7300) {
     ResetRendererProcessState();
     clock = platform::VirtualTimeSource();
@@ -95,7 +95,7 @@ class RendererViews : public ::testing::Test {
     clock.AdvanceMilliseconds(ms);
     glClearColor(0, 0, 0, 1);
     renderer.Frame();
-    platform::RgbaImage image = context.ReadPixels();
+    frames::RgbaImage image = context.ReadPixels();
     renderer.Destroy();
     return image;
   }
@@ -121,7 +121,7 @@ TEST_F(RendererViews, EachViewIsAKaleidoscopeCentredInIt) {
   const double tolerance = 6.0;
   for (const auto& layout : layouts) {
     SCOPED_TRACE(layout.name);
-    const platform::RgbaImage frame = Render(MakeMarkerScene, kWidth, kHeight, layout.views, entry);
+    const frames::RgbaImage frame = Render(MakeMarkerScene, kWidth, kHeight, layout.views, entry);
     const double angle = 360.0 / 12;
     for (const ViewRect& view : layout.views) {
       const Point centre = CentreOf(view);
@@ -157,15 +157,15 @@ TEST_F(RendererViews, EachViewHoldsTheDesignedFrameOfItsSize) {
     const ViewRect first = row.views.front();
     // The designed frame for a window of the view's size, in the lower-left
     // corner of the context.
-    const platform::RgbaImage designed =
+    const frames::RgbaImage designed =
         Crop(Render(row.factory, first.width, first.height, {}), {0, 0, first.width, first.height});
     if (row.factory == MakeGlowingSpotScene) {
       ASSERT_TRUE(glowSupported) << "the glow pass did not run";
     }
-    const platform::RgbaImage split = Render(row.factory, row.windowWidth, kHeight, row.views);
+    const frames::RgbaImage split = Render(row.factory, row.windowWidth, kHeight, row.views);
     for (const ViewRect& view : row.views) {
       SCOPED_TRACE("view at x " + std::to_string(view.x));
-      const platform::RgbaImage part = Crop(split, view);
+      const frames::RgbaImage part = Crop(split, view);
       ASSERT_EQ(part.pixels.size(), designed.pixels.size());
       size_t differing = 0;
       int largest = 0;

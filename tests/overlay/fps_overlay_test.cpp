@@ -23,7 +23,7 @@ namespace hl {
 namespace {
 
 using platform::HeadlessGlContext;
-using platform::RgbaImage;
+using frames::RgbaImage;
 
 // Sleeps longer than asked, as a loaded machine does: Load must count the
 // time actually slept, not the 10 ms asked for.

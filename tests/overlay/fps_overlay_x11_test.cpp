@@ -37,7 +37,7 @@ struct Corner {
 // pixels of `scale` screen pixels: the box spans 4…73 across (with the dashes'
 // 11 characters; fewer with figures, so only up to 60 is read) and 4…24 up;
 // the text starts at 6, 6 and is 16 high.
-Corner ReadCorner(const platform::RgbaImage& image, int scale) {
+Corner ReadCorner(const frames::RgbaImage& image, int scale) {
   Corner c;
   for (int up = 4 * scale; up < 24 * scale; ++up) {
     for (int x = 4 * scale; x < 60 * scale; ++x) {
@@ -96,7 +96,7 @@ TEST(FpsOverlayX11, EveryDrawingModeShowsTheOverlay) {
     ASSERT_NE(drawn, 0u) << saver.Stderr();
     // The box with its dashes comes with the first frame, the figures a second later.
     Corner corner;
-    platform::RgbaImage image;
+    frames::RgbaImage image;
     int scale = 1;
     for (int i = 0; i < 100 && !corner.Drawn(); ++i, Pause(50)) {
       image = client.Capture(drawn);

@@ -109,7 +109,7 @@ TEST_F(GlowPass, BrightSpotGetsAHaloOnlyWithGlow) {
   // The square spans about 35 px; the most magnified copy (window 0.22…0.78)
   // spreads it to about 1.8 times that. The band 20…28 px from the centre (in
   // the larger of x and y) lies outside the square and inside the halo.
-  auto bandBrightness = [](const platform::RgbaImage& image) {
+  auto bandBrightness = [](const frames::RgbaImage& image) {
     double total = 0;
     int n = 0;
     for (int y = 0; y < image.height; ++y)
@@ -125,10 +125,10 @@ TEST_F(GlowPass, BrightSpotGetsAHaloOnlyWithGlow) {
   const testing_support::Point centre{160, 120};
   scene->glow = false;
   renderer.Frame();
-  const platform::RgbaImage plain = context.ReadPixels();
+  const frames::RgbaImage plain = context.ReadPixels();
   scene->glow = true;
   renderer.Frame();
-  const platform::RgbaImage glowing = context.ReadPixels();
+  const frames::RgbaImage glowing = context.ReadPixels();
   EXPECT_LT(bandBrightness(plain), 1.0) << KeepFrame(plain, "plain");
   EXPECT_GT(bandBrightness(glowing), bandBrightness(plain) + 8.0) << KeepFrame(glowing, "glow");
   // The spot itself is still drawn at full size.

@@ -29,7 +29,7 @@ TEST(HeadlessReadback, TopRowFirstInRgbaOrder) {
     glClearColor(top[0] / 255.0f, top[1] / 255.0f, top[2] / 255.0f, top[3] / 255.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
-    const platform::RgbaImage image = context.ReadPixels();
+    const frames::RgbaImage image = context.ReadPixels();
     ASSERT_EQ(image.pixels.size(), static_cast<size_t>(c.width) * c.height * 4);
     int wrong = 0;
     for (int y = 0; y < c.height; ++y) {

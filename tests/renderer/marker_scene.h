@@ -4,7 +4,7 @@
 // kaleidoscope's own symmetry.
 #include <GL/gl.h>
 
-#include "platform/linux/png_image.h"
+#include "frames/png_image.h"
 #include "scenes/scene.h"
 
 namespace hl {
@@ -37,7 +37,7 @@ inline Scene* MakeMarkerScene(int index, KaleidoscopeRenderer* r) {
 }
 
 // Pixels of the marker's yellow.
-inline int CountMarkerPixels(const platform::RgbaImage& image) {
+inline int CountMarkerPixels(const frames::RgbaImage& image) {
   int n = 0;
   for (int y = 0; y < image.height; ++y)
     for (int x = 0; x < image.width; ++x) {

@@ -33,7 +33,7 @@ class RendererPixels : public ::testing::TestWithParam<int> {
     OverrideSceneFactory(nullptr);
     platform::UseTimeSource(nullptr);
   }
-  platform::RgbaImage Render(bool mirrorsOption) {
+  frames::RgbaImage Render(bool mirrorsOption) {
     renderer.Frame(mirrorsOption);
     return context.ReadPixels();
   }
@@ -49,7 +49,7 @@ TEST_P(RendererPixels, MirroredFrameHasTheDihedralSymmetryOfItsConfiguration) {
   const int entry = GetParam();
   renderer.SetConfig(entry, false);
   const WedgeConfig& config = renderer.configs[entry];
-  const platform::RgbaImage frame = Render(true);
+  const frames::RgbaImage frame = Render(true);
   const auto centre = ImageCentre(frame);
   const double radius = kHeight / 2.0 - 2;
   const double tolerance = 6.0;  // mean of 0…255, edges and sampling included
@@ -73,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(TableEntries, RendererPixels, ::testing::Values(0, 3, 6
 
 TEST_F(RendererPixels, WithoutMirrorsTheMarkerAppearsOnceUnrotated) {
   renderer.SetConfig(0, false);
-  const platform::RgbaImage mirrored = Render(true);
-  const platform::RgbaImage plain = Render(false);
+  const frames::RgbaImage mirrored = Render(true);
+  const frames::RgbaImage plain = Render(false);
   const int copies = CountMarkerPixels(mirrored);
   const int once = CountMarkerPixels(plain);
   ASSERT_GT(once, 0) << KeepFrame(plain, "plain");
@@ -105,7 +105,7 @@ TEST_F(RendererPixels, SceneThatDrawsNothingLeavesTheClearColour) {
   bare.Create(kWidth, kHeight);
   glClearColor(0, 0, 0, 1);
   EXPECT_TRUE(bare.Frame());
-  const platform::RgbaImage frame = context.ReadPixels();
+  const frames::RgbaImage frame = context.ReadPixels();
   EXPECT_EQ(testing_support::CountLitPixels(frame, 0), 0) << KeepFrame(frame, "bare");
   bare.Destroy();
 }

@@ -690,7 +690,7 @@ TEST(PicturesOption, AnEndDuringASlowDecodeComesWithinASecond) {
   const std::string slow = EmptyArithmeticPicture(20000, 20000, /*colour=*/true);
   ASSERT_FALSE(slow.empty());
   for (int i = 0; i < 4; ++i) folder.Write("slow-" + std::to_string(i) + ".jpg", slow);
-  const std::string program = testing_support::BinaryPath("shell/harbor-lights");
+  const std::string program = testing_support::BinaryPath("harbor-lights");
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + ", " + c.how);
     testing_support::XvfbServer server;
@@ -735,16 +735,16 @@ TEST(PicturesOption, RendersTheUsersPictureAndRefusesAMissingFolder) {
   HL_REQUIRE_CAPABILITY(HaveConvert(), "ImageMagick's convert");
   TempFolder folder;
   Convert("-size 64x64 xc:'rgb(250,10,10)'", folder.File("red.jpg"));
-  const std::string program = testing_support::BinaryPath("shell/harbor-lights");
+  const std::string program = testing_support::BinaryPath("harbor-lights");
   const std::string frames = folder.File("frames");
   // Frames at 0, 10, 20 and 30 s: at 30 s the first layer fills the square.
   ASSERT_EQ(std::system((program + " --render '" + frames + "' --pictures '" + folder.Path() +
                          "' --seconds 40 --fps 0.1 --size 96x64 --seed 1")
                             .c_str()),
             0);
-  platform::RgbaImage frame;
+  frames::RgbaImage frame;
   std::string error;
-  ASSERT_TRUE(platform::ReadPng(frames + "/frame-00003.png", &frame, &error)) << error;
+  ASSERT_TRUE(frames::ReadPng(frames + "/frame-00003.png", &frame, &error)) << error;
   const uint8_t* centre = frame.At(48, 32);
   EXPECT_GT(centre[0], 200);
   EXPECT_LT(centre[1], 40);

@@ -83,7 +83,7 @@ TEST(ZoomRun, HL_RUN_NAME) {
 
   int changes = 0;
   float lastStart = transition.startTime;
-  platform::RgbaImage frame;
+  frames::RgbaImage frame;
   double minAlphas = 2;
   for (int64_t ms = 0; ms <= kRunMs; ms += kFrameMs) {
     clock.SetCounter(ms * clock.CounterFrequency() / 1000);

@@ -23,7 +23,7 @@ using testing_support::ReflectionError;
 using testing_support::RotationError;
 
 // The largest difference between the colour channels of any pixel: 0 for a grey frame.
-int MaxChroma(const platform::RgbaImage& image) {
+int MaxChroma(const frames::RgbaImage& image) {
   int worst = 0;
   for (size_t i = 0; i < image.pixels.size(); i += 4) {
     const int r = image.pixels[i], g = image.pixels[i + 1], b = image.pixels[i + 2];
@@ -46,7 +46,7 @@ class ZoomRender : public ::testing::Test {
     renderer.Destroy();
     platform::UseTimeSource(nullptr);
   }
-  platform::RgbaImage FrameAt(int64_t ms, bool mirrors = true) {
+  frames::RgbaImage FrameAt(int64_t ms, bool mirrors = true) {
     clock.SetCounter(ms * clock.CounterFrequency() / 1000);
     renderer.Frame(mirrors);
     return context.ReadPixels();
@@ -75,13 +75,13 @@ TEST_F(ZoomRender, FactoryMakesTheZoomSceneWithItsFourPictures) {
 }
 
 TEST_F(ZoomRender, AtTimeZeroOnlyTheDepartingGreyLayerShows) {
-  const platform::RgbaImage frame = FrameAt(0);
+  const frames::RgbaImage frame = FrameAt(0);
   EXPECT_LE(MaxChroma(frame), 2) << KeepFrame(frame, "t0");
   EXPECT_GT(testing_support::MeanBrightness(frame, ImageCentre(frame), kHeight / 2.0), 10.0) << KeepFrame(frame, "t0");
 }
 
 TEST_F(ZoomRender, AtThirtySecondsTheColourEyeFillsTheSquareWithTheWedgeSymmetry) {
-  const platform::RgbaImage frame = FrameAt(30000);
+  const frames::RgbaImage frame = FrameAt(30000);
   ASSERT_NEAR(scene->layers[0].alpha, 1.0f, 1e-5);
   for (int i = 1; i < kZoomLayers; ++i) EXPECT_EQ(scene->layers[i].alpha, 0.0f) << "layer " << i;
   EXPECT_GT(MaxChroma(frame), 60) << "colour shows; " << KeepFrame(frame, "t30");
@@ -94,7 +94,7 @@ TEST_F(ZoomRender, AtThirtySecondsTheColourEyeFillsTheSquareWithTheWedgeSymmetry
 }
 
 TEST_F(ZoomRender, WithoutMirrorsTheFrameLacksTheMirrorSymmetry) {
-  const platform::RgbaImage frame = FrameAt(30000, false);
+  const frames::RgbaImage frame = FrameAt(30000, false);
   const auto centre = ImageCentre(frame);
   const double radius = kHeight / 2.0 - 2;
   const double worst = std::min(ReflectionError(frame, centre, radius, 270.0),
@@ -106,9 +106,9 @@ TEST_F(ZoomRender, SkippingInvisibleLayersChangesNoPixel) {
   scene->combineLayers = false;  // four layers drawn are never combined
   for (int64_t ms : {0, 7000, 30000, 52000, 75000, 100000}) {
     scene->skipInvisibleLayers = true;
-    const platform::RgbaImage skipped = FrameAt(ms);
+    const frames::RgbaImage skipped = FrameAt(ms);
     scene->skipInvisibleLayers = false;
-    const platform::RgbaImage drawn = FrameAt(ms);
+    const frames::RgbaImage drawn = FrameAt(ms);
     ASSERT_TRUE(skipped.pixels == drawn.pixels)
         << "at " << ms << " ms: " << KeepFrame(skipped, "skipped") << " " << KeepFrame(drawn, "drawn");
   }
@@ -124,9 +124,9 @@ TEST_F(ZoomRender, CombinedLayersMatchTheBlendedPassesWithinOne) {
   for (int64_t ms : {0, 7000, 15000, 29000, 37000, 52000, 68000, 75000, 97000, 113000}) {
     if (ms == 68000) renderer.SetConfig(2, true);  // and frames of a blend
     scene->combineLayers = false;
-    const platform::RgbaImage blended = FrameAt(ms);
+    const frames::RgbaImage blended = FrameAt(ms);
     scene->combineLayers = true;
-    const platform::RgbaImage combined = FrameAt(ms);
+    const frames::RgbaImage combined = FrameAt(ms);
     int worst = 0;
     for (size_t i = 0; i < blended.pixels.size(); i += 4)
       for (size_t c = 0; c < 3; ++c) {
@@ -149,10 +149,10 @@ TEST_F(ZoomRender, TheDepthTestPassesEveryFragment) {
     if (ms == 68000) renderer.SetConfig(5, true);
     for (bool combine : {false, true}) {
       scene->combineLayers = combine;
-      const platform::RgbaImage tested = FrameAt(ms);
+      const frames::RgbaImage tested = FrameAt(ms);
       glDepthFunc(GL_ALWAYS);
       glDepthMask(GL_FALSE);
-      const platform::RgbaImage untested = FrameAt(ms);
+      const frames::RgbaImage untested = FrameAt(ms);
       glDepthFunc(GL_LEQUAL);
       glDepthMask(GL_TRUE);
       ASSERT_TRUE(tested.pixels == untested.pixels)
@@ -169,9 +169,9 @@ TEST_F(ZoomRender, PlainFiltersForMagnifiedPicturesChangeNoPixel) {
     for (bool combine : {false, true}) {
       scene->combineLayers = combine;
       scene->plainFiltersWhenMagnified = false;
-      const platform::RgbaImage mipmapped = FrameAt(ms);
+      const frames::RgbaImage mipmapped = FrameAt(ms);
       scene->plainFiltersWhenMagnified = true;
-      const platform::RgbaImage plain = FrameAt(ms);
+      const frames::RgbaImage plain = FrameAt(ms);
       GLint filter = 0;
       glBindTexture(GL_TEXTURE_2D, scene->textures[0].textureName);
       glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
@@ -213,7 +213,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 TEST(RenderCommand, SameSeedGivesByteIdenticalFrames) {
-  const std::string program = testing_support::BinaryPath("shell/harbor-lights");
+  const std::string program = testing_support::BinaryPath("harbor-lights");
   const std::string base = testing_support::BinaryPath("test-artifacts/render-seed");
   ASSERT_EQ(std::system(("rm -rf " + base + "-a " + base + "-b " + base + "-c").c_str()), 0);
   const std::string args = " --seconds 0.1 --fps 20 --size 160x120 ";
@@ -231,7 +231,7 @@ TEST(RenderCommand, SameSeedGivesByteIdenticalFrames) {
 }
 
 TEST(RenderCommand, BadValuesAndUnwritableFolders) {
-  const std::string program = testing_support::BinaryPath("shell/harbor-lights");
+  const std::string program = testing_support::BinaryPath("harbor-lights");
   struct Case {
     std::string args;
     int status;

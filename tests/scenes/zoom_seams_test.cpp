@@ -27,15 +27,15 @@ int MaxChannel(const uint8_t* p) { return std::max({p[0], p[1], p[2]}); }
 // Radius in pixels of the disc every rotation of the layers' squares covers
 // (half-size 9 at z = 0, seen from 5.5 with a 90-degree field of view), less a
 // margin for the square's anti-aliasing-free edge.
-double DiscRadius(const platform::RgbaImage& image) { return 9.0 / 5.5 * image.height / 2.0 - 2.0; }
+double DiscRadius(const frames::RgbaImage& image) { return 9.0 / 5.5 * image.height / 2.0 - 2.0; }
 
-bool InDisc(const platform::RgbaImage& image, int x, int y, double radius) {
+bool InDisc(const frames::RgbaImage& image, int x, int y, double radius) {
   const double dx = x + 0.5 - image.width / 2.0, dy = y + 0.5 - image.height / 2.0;
   return dx * dx + dy * dy < radius * radius;
 }
 
 // Pixels inside the disc that are black while none of their 8 neighbours is.
-int CountPinholes(const platform::RgbaImage& image) {
+int CountPinholes(const frames::RgbaImage& image) {
   const double radius = DiscRadius(image);
   int count = 0;
   for (int y = 1; y + 1 < image.height; ++y)
@@ -66,7 +66,7 @@ class ZoomSeams : public ::testing::TestWithParam<std::pair<int, int>> {
     renderer.Destroy();
     platform::UseTimeSource(nullptr);
   }
-  platform::RgbaImage FrameAt(int64_t ms) {
+  frames::RgbaImage FrameAt(int64_t ms) {
     clock.SetCounter(ms * clock.CounterFrequency() / 1000);
     renderer.Frame();
     return context.ReadPixels();
@@ -89,7 +89,7 @@ TEST_P(ZoomSeams, AMinuteOfFramesHasNoPinholes) {
   int total = 0;
   for (int k = 0; k < 120; ++k) {  // a minute at 2 frames a second
     NextConfigEvery(k, 8);
-    const platform::RgbaImage frame = FrameAt(k * 500);
+    const frames::RgbaImage frame = FrameAt(k * 500);
     const int pinholes = CountPinholes(frame);
     if (pinholes > 0 && total == 0) ADD_FAILURE() << "frame " << k << ": " << KeepFrame(frame, "pinholes");
     total += pinholes;
@@ -113,7 +113,7 @@ TEST_P(ZoomSeams, FlatPicturesGiveAFlatDisc) {
   // first, or leave a sliver, by design.
   for (int k = 0; k < 56; ++k) {
     if (k % 4 == 0) renderer.SetConfig(k / 4 % kWedgeTableSize, false);
-    const platform::RgbaImage frame = FrameAt(k * 500 + 3000);  // layers at partial alphas
+    const frames::RgbaImage frame = FrameAt(k * 500 + 3000);  // layers at partial alphas
     const double radius = DiscRadius(frame);
     const uint8_t* centre = frame.At(width / 2, height / 2);
     int off = 0, firstX = -1, firstY = -1;

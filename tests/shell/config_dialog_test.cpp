@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/registry_file.h"
+#include "regedit4/registry_document.h"
 #include "shell/saver_settings.h"
 #include "tests/shell/settings_test_support.h"
 #include "tests/support/capability.h"
@@ -38,15 +38,15 @@ using testing_support::XvfbServer;
 // splits it off), so the build also names the program.
 std::string Binary() {
   const char* dir = std::getenv("HL_BINARY_DIR");
-  return dir && *dir ? std::string(dir) + "/shell/harbor-lights" : HL_PROGRAM;
+  return dir && *dir ? std::string(dir) + "/harbor-lights" : HL_PROGRAM;
 }
 
 bool ToolAvailable(const char* tool) { return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0; }
 
 // The value the file on disk holds, or -1 when it holds none.
 int64_t StoredUseMirrors(const TempConfigHome& home) {
-  platform::RegistryDocument document;
-  platform::RegistryValue value;
+  regedit4::RegistryDocument document;
+  regedit4::RegistryValue value;
   if (!document.Parse(home.Read()) || !document.FindValue(kOwnKey, "UseMirrors", &value) || value.data.size() != 4) {
     return -1;
   }
@@ -57,8 +57,8 @@ int64_t StoredUseMirrors(const TempConfigHome& home) {
 
 // The "PictureFolder" string on disk; "(none)" when the file holds no such value.
 std::string StoredPictureFolder(const TempConfigHome& home) {
-  platform::RegistryDocument document;
-  platform::RegistryValue value;
+  regedit4::RegistryDocument document;
+  regedit4::RegistryValue value;
   if (!document.Parse(home.Read()) || !document.FindValue(kOwnKey, "PictureFolder", &value)) return "(none)";
   std::string text(value.data.begin(), value.data.end());
   return text.substr(0, text.find('\0'));

@@ -1,6 +1,6 @@
 // Our own options and the screen-saver daemon's conventions, read before the
 // Windows-style switches.
-#include "shell/long_options.h"
+#include "app/linux/long_options.h"
 
 #include <gtest/gtest.h>
 

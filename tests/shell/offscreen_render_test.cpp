@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/linux/png_encoder.h"
-#include "platform/linux/png_image.h"
-#include "platform/linux/stored_frame.h"
-#include "platform/linux/y4m_stream.h"
+#include "frames/png_encoder.h"
+#include "frames/png_image.h"
+#include "frames/stored_frame.h"
+#include "frames/y4m_stream.h"
 #include "tests/support/capability.h"
 
 namespace hl {
@@ -80,8 +80,8 @@ std::vector<std::string> FrameFiles(const std::string& folder) {
   return names;
 }
 
-platform::RgbaImage Pattern(int width, int height, uint32_t seed) {
-  platform::RgbaImage image;
+frames::RgbaImage Pattern(int width, int height, uint32_t seed) {
+  frames::RgbaImage image;
   image.width = width;
   image.height = height;
   image.pixels.resize(static_cast<size_t>(width) * height * 4);
@@ -117,13 +117,13 @@ TEST(PngEncoder, AnIndependentReaderGetsThePixelsBack) {
     const bool keepAlpha = c.kind == kRgba || c.kind == kGreyWithAlpha;
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " kind " + std::to_string(c.kind) +
                  (split ? " split" : ""));
-    platform::RgbaImage image = Pattern(c.width, c.height, static_cast<uint32_t>(c.width * 31 + c.height));
+    frames::RgbaImage image = Pattern(c.width, c.height, static_cast<uint32_t>(c.width * 31 + c.height));
     if (c.kind == kGrey || c.kind == kGreyWithAlpha) {
       for (size_t i = 0; i < image.pixels.size(); i += 4) image.pixels[i + 1] = image.pixels[i + 2] = image.pixels[i];
     }
     std::vector<uint8_t> bytes;
     std::string error;
-    ASSERT_TRUE(platform::EncodePng(image, keepAlpha, &bytes, &error, split)) << error;
+    ASSERT_TRUE(frames::EncodePng(image, keepAlpha, &bytes, &error, split)) << error;
     ASSERT_GT(bytes.size(), 25u);
     EXPECT_EQ(bytes[25], c.colourType) << "the colour type in IHDR";
     const std::string path = temp.File("p.png");
@@ -133,13 +133,13 @@ TEST(PngEncoder, AnIndependentReaderGetsThePixelsBack) {
       for (size_t i = 3; i < expected.size(); i += 4) expected[i] = static_cast<char>(0xff);
     }
     EXPECT_EQ(ReadByImageMagick(path), expected);
-    platform::RgbaImage back;
-    ASSERT_TRUE(platform::ReadPng(path, &back, &error)) << error;  // libpng checks every CRC
+    frames::RgbaImage back;
+    ASSERT_TRUE(frames::ReadPng(path, &back, &error)) << error;  // libpng checks every CRC
     EXPECT_EQ(std::string(back.pixels.begin(), back.pixels.end()), expected);
 
     // The same picture as the driver keeps it (rows bottom up, BGRA) gives
     // the same file, read as it lies, and the same image turned round.
-    platform::StoredFrame stored{c.width, c.height, std::vector<uint8_t>(image.pixels.size())};
+    frames::StoredFrame stored{c.width, c.height, std::vector<uint8_t>(image.pixels.size())};
     for (int y = 0; y < c.height; ++y) {
       for (int x = 0; x < c.width; ++x) {
         const uint8_t* from = image.At(x, y);
@@ -148,32 +148,32 @@ TEST(PngEncoder, AnIndependentReaderGetsThePixelsBack) {
       }
     }
     std::vector<uint8_t> storedBytes;
-    ASSERT_TRUE(platform::EncodePng(stored, keepAlpha, &storedBytes, &error, split)) << error;
+    ASSERT_TRUE(frames::EncodePng(stored, keepAlpha, &storedBytes, &error, split)) << error;
     EXPECT_TRUE(storedBytes == bytes) << "a stored frame encodes to other bytes";
     if (!split) {
       std::string streamed;
-      ASSERT_TRUE(platform::StreamPng(stored, keepAlpha, [&](const uint8_t* data, size_t size) {
+      ASSERT_TRUE(frames::StreamPng(stored, keepAlpha, [&](const uint8_t* data, size_t size) {
         streamed.append(reinterpret_cast<const char*>(data), size);
         return true;
       }));
       WriteFile(path, streamed);
-      ASSERT_TRUE(platform::ReadPng(path, &back, &error)) << error;
+      ASSERT_TRUE(frames::ReadPng(path, &back, &error)) << error;
       EXPECT_EQ(std::string(back.pixels.begin(), back.pixels.end()), expected) << "streamed";
     }
-    EXPECT_TRUE(platform::ToRgbaImage(std::move(stored)).pixels == image.pixels);
+    EXPECT_TRUE(frames::ToRgbaImage(std::move(stored)).pixels == image.pixels);
   }
 }
 
 // A write that fails ends the streamed file at once, its cause kept for the
 // message.
 TEST(PngEncoder, AStreamStopsAtTheFirstFailedWrite) {
-  const platform::RgbaImage image = Pattern(1024, 512, 7);
-  const platform::StoredFrame frame{image.width, image.height, image.pixels};
+  const frames::RgbaImage image = Pattern(1024, 512, 7);
+  const frames::StoredFrame frame{image.width, image.height, image.pixels};
   for (size_t failing : {0, 1, 3}) {
     SCOPED_TRACE(failing);
     size_t calls = 0;
     errno = 0;
-    EXPECT_FALSE(platform::StreamPng(frame, false, [&](const uint8_t*, size_t) {
+    EXPECT_FALSE(frames::StreamPng(frame, false, [&](const uint8_t*, size_t) {
       if (calls++ < failing) return true;
       errno = ENOSPC;
       return false;
@@ -279,9 +279,9 @@ TEST(RenderFolder, AFullDiskIsOneLineAndLeavesNoCutFrame) {
     EXPECT_LT(names.size(), 20u) << "the limit was reached";
     for (const std::string& name : names) {
       EXPECT_EQ(name.rfind("frame-", 0), 0u) << "nothing else left behind: " << name;
-      platform::RgbaImage image;
+      frames::RgbaImage image;
       std::string error;
-      EXPECT_TRUE(platform::ReadPng(frames + "/" + name, &image, &error)) << error;
+      EXPECT_TRUE(frames::ReadPng(frames + "/" + name, &image, &error)) << error;
     }
     if (mounted) std::system(("umount '" + frames + "'").c_str());
   }
@@ -365,9 +365,9 @@ TEST(RenderStream, FramingAndColoursMatchTheFrames) {
   for (int k = 0; k < 3; ++k) {
     const size_t at = header.size() + k * (6 + 3 * plane);
     ASSERT_EQ(clip.substr(at, 6), "FRAME\n") << k;
-    platform::RgbaImage png;
+    frames::RgbaImage png;
     std::string error;
-    ASSERT_TRUE(platform::ReadPng(temp.File("frames/frame-0000" + std::to_string(k) + ".png"), &png, &error)) << error;
+    ASSERT_TRUE(frames::ReadPng(temp.File("frames/frame-0000" + std::to_string(k) + ".png"), &png, &error)) << error;
     for (size_t i = 0; i < plane; ++i) {
       int rgb[3];
       YuvToRgb(static_cast<uint8_t>(clip[at + 6 + i]), static_cast<uint8_t>(clip[at + 6 + plane + i]),
@@ -382,12 +382,12 @@ TEST(RenderStream, KnownColoursSurviveTheRoundTrip) {
   const uint8_t colours[][3] = {{0, 0, 0},     {255, 255, 255}, {255, 0, 0},  {0, 255, 0},
                                 {0, 0, 255},   {255, 255, 0},   {0, 255, 255}, {255, 0, 255},
                                 {128, 128, 128}, {12, 200, 90}};
-  platform::RgbaImage image;
+  frames::RgbaImage image;
   image.width = static_cast<int>(std::size(colours));
   image.height = 1;
   for (const auto& c : colours) image.pixels.insert(image.pixels.end(), {c[0], c[1], c[2], 255});
   std::vector<uint8_t> planes;
-  platform::RgbaToYuv444(image, &planes);
+  frames::RgbaToYuv444(image, &planes);
   const size_t n = std::size(colours);
   ASSERT_EQ(planes.size(), 3 * n);
   EXPECT_EQ(planes[0], 16);   // black
@@ -402,8 +402,8 @@ TEST(RenderStream, KnownColoursSurviveTheRoundTrip) {
     const char* rate;
   } rates[] = {{30, "F30:1"}, {29.97, "F2997:100"}, {0.5, "F1:2"}, {1000, "F1000:1"}, {23.976, "F2997:125"}};
   for (const auto& r : rates) {
-    EXPECT_NE(platform::Y4mHeader(8, 8, r.fps).find(std::string(" ") + r.rate + " "), std::string::npos)
-        << platform::Y4mHeader(8, 8, r.fps);
+    EXPECT_NE(frames::Y4mHeader(8, 8, r.fps).find(std::string(" ") + r.rate + " "), std::string::npos)
+        << frames::Y4mHeader(8, 8, r.fps);
   }
 }
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "platform/linux/registry_file.h"
+#include "regedit4/registry_document.h"
 
-namespace platform {
+namespace regedit4 {
 namespace {
 
 using namespace std::string_literals;
@@ -105,4 +105,4 @@ TEST(RegistryDocument, ALongFileReadsBackAndTakesAValue) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace regedit4

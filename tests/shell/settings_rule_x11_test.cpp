@@ -74,7 +74,7 @@ TEST(SettingsRule, TheCommandLineWinsInEveryDrawingModeElseTheFile) {
 
     // Wait for a drawn frame: black corners outside the kaleidoscope (the
     // window's own background is white) around a lit centre.
-    platform::RgbaImage image;
+    frames::RgbaImage image;
     bool drawnFrame = false;
     for (int i = 0; i < 200 && !drawnFrame; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -14,7 +14,7 @@
 
 #include "platform/error_sink.h"
 #include "platform/registry.h"
-#include "platform/linux/registry_file.h"
+#include "regedit4/registry_document.h"
 #include "shell/saver_settings.h"
 #include "tests/shell/settings_test_support.h"
 
@@ -309,11 +309,11 @@ TEST(Store, TwoProcessesSavingAtOnceBothLand) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  platform::RegistryDocument document;
+  regedit4::RegistryDocument document;
   ASSERT_TRUE(document.Parse(home.Read()));
   for (int p = 0; p < 2; ++p) {
     for (int i = 0; i < kSaves; ++i) {
-      platform::RegistryValue value;
+      regedit4::RegistryValue value;
       ASSERT_TRUE(document.FindValue(p == 0 ? kOwnKey : kSystemSaverKey, "Value" + std::to_string(i), &value))
           << "process " << p << " lost save " << i;
       uint32_t got = 0;
@@ -471,11 +471,11 @@ TEST(Store, TwoProcessesSavingAtOnceForManyRoundsLoseNothingAndTearNothing) {
           << "round " << round << ": status " << status << " (4: a value of the round before missing)";
     }
   }
-  platform::RegistryDocument document;
+  regedit4::RegistryDocument document;
   ASSERT_TRUE(document.Parse(home.Read()));
   for (int p = 0; p < 2; ++p) {
     for (int round = 0; round < kRounds; ++round) {
-      platform::RegistryValue value;
+      regedit4::RegistryValue value;
       ASSERT_TRUE(document.FindValue(keys[p], "Round" + std::to_string(round), &value))
           << "process " << p << " lost round " << round;
     }

@@ -10,7 +10,7 @@ bool CreateGlContext(platform::HeadlessGlContext& context, int width, int height
   return context.Create(width, height);
 }
 
-std::string KeepFrame(const platform::RgbaImage& image, const std::string& tag) {
+std::string KeepFrame(const frames::RgbaImage& image, const std::string& tag) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "frame";
   for (char& c : name) {
@@ -18,7 +18,7 @@ std::string KeepFrame(const platform::RgbaImage& image, const std::string& tag) 
   }
   std::string path = std::string(HL_TEST_ARTIFACTS) + "/" + name + "-" + tag + ".png";
   std::string error;
-  if (!platform::WritePng(path, image, &error)) return "(not saved: " + error + ")";
+  if (!frames::WritePng(path, image, &error)) return "(not saved: " + error + ")";
   return path;
 }
 

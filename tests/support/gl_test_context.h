@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/headless/headless_gl_context.h"
-#include "platform/linux/png_image.h"
+#include "frames/png_image.h"
 
 namespace testing_support {
 
@@ -14,7 +14,7 @@ namespace testing_support {
 bool CreateGlContext(platform::HeadlessGlContext& context, int width, int height);
 
 // Saves `image` as <test-artifacts>/<suite>.<test>-<tag>.png and returns the path.
-std::string KeepFrame(const platform::RgbaImage& image, const std::string& tag);
+std::string KeepFrame(const frames::RgbaImage& image, const std::string& tag);
 
 // A path in the source tree.
 std::string SourcePath(const std::string& relative);

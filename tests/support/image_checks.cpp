@@ -10,7 +10,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 template <typename Map>
-double MappedError(const platform::RgbaImage& image, Point centre, double radius, Map map) {
+double MappedError(const frames::RgbaImage& image, Point centre, double radius, Map map) {
   double total = 0;
   long samples = 0;
   const int x0 = std::max(0, static_cast<int>(centre.x - radius));
@@ -39,7 +39,7 @@ double MappedError(const platform::RgbaImage& image, Point centre, double radius
 
 }  // namespace
 
-double RotationError(const platform::RgbaImage& image, Point centre, double radius, double degrees) {
+double RotationError(const frames::RgbaImage& image, Point centre, double radius, double degrees) {
   const double c = std::cos(degrees * kPi / 180), s = std::sin(degrees * kPi / 180);
   return MappedError(image, centre, radius, [&](double x, double y, double* mx, double* my) {
     *mx = c * x - s * y;
@@ -47,7 +47,7 @@ double RotationError(const platform::RgbaImage& image, Point centre, double radi
   });
 }
 
-double ReflectionError(const platform::RgbaImage& image, Point centre, double radius, double lineDegrees) {
+double ReflectionError(const frames::RgbaImage& image, Point centre, double radius, double lineDegrees) {
   const double c = std::cos(2 * lineDegrees * kPi / 180), s = std::sin(2 * lineDegrees * kPi / 180);
   return MappedError(image, centre, radius, [&](double x, double y, double* mx, double* my) {
     *mx = c * x + s * y;
@@ -55,7 +55,7 @@ double ReflectionError(const platform::RgbaImage& image, Point centre, double ra
   });
 }
 
-double MeanBrightness(const platform::RgbaImage& image, Point centre, double radius) {
+double MeanBrightness(const frames::RgbaImage& image, Point centre, double radius) {
   double total = 0;
   long samples = 0;
   for (int y = 0; y < image.height; ++y) {
@@ -70,7 +70,7 @@ double MeanBrightness(const platform::RgbaImage& image, Point centre, double rad
   return samples ? total / samples : 0.0;
 }
 
-int CountLitPixels(const platform::RgbaImage& image, int threshold) {
+int CountLitPixels(const frames::RgbaImage& image, int threshold) {
   int lit = 0;
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
@@ -81,7 +81,7 @@ int CountLitPixels(const platform::RgbaImage& image, int threshold) {
   return lit;
 }
 
-Point LitCentroid(const platform::RgbaImage& image, int threshold) {
+Point LitCentroid(const frames::RgbaImage& image, int threshold) {
   double sx = 0, sy = 0;
   long n = 0;
   for (int y = 0; y < image.height; ++y) {
@@ -98,6 +98,6 @@ Point LitCentroid(const platform::RgbaImage& image, int threshold) {
   return {sx / n, sy / n};
 }
 
-Point ImageCentre(const platform::RgbaImage& image) { return {image.width / 2.0, image.height / 2.0}; }
+Point ImageCentre(const frames::RgbaImage& image) { return {image.width / 2.0, image.height / 2.0}; }
 
 }  // namespace testing_support

@@ -83,7 +83,7 @@ TEST_F(SaverX11Test, FullScreenWindowCoversTheScreenGrabsAndHidesTheCursor) {
   EXPECT_TRUE(client->CursorHidden());
   int brightest = 0;
   client->MeanBrightness(client->Root(), &brightest);
-  const platform::RgbaImage frame = client->Capture(client->Root());
+  const frames::RgbaImage frame = client->Capture(client->Root());
   EXPECT_TRUE(saver->Running());
   kill(saver->Pid(), SIGTERM);
   EXPECT_EQ(saver->WaitForExit(5), 0) << saver->Stderr();

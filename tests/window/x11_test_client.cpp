@@ -194,9 +194,9 @@ double TestClient::MeanBrightness(Window window, int* brightest) {
   return sum / (static_cast<double>(a.width) * a.height);
 }
 
-platform::RgbaImage TestClient::Capture(Window window) {
+frames::RgbaImage TestClient::Capture(Window window) {
   XWindowAttributes a = Attributes(window);
-  platform::RgbaImage result;
+  frames::RgbaImage result;
   XImage* image = XGetImage(display_, window, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
   if (!image) return result;
   result.width = a.width;

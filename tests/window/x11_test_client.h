@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/png_image.h"
+#include "frames/png_image.h"
 
 namespace testing_support {
 
@@ -65,7 +65,7 @@ class TestClient {
   // pixel's brightest channel.
   double MeanBrightness(Window window, int* brightest = nullptr);
   // The window's pixels as they show on the screen.
-  platform::RgbaImage Capture(Window window);
+  frames::RgbaImage Capture(Window window);
   // The cursor on the screen has no visible pixel.
   bool CursorHidden();
   // Another client holds the keyboard grab; the pointer grab.

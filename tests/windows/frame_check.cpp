@@ -9,12 +9,12 @@
 #include <cstring>
 #include <algorithm>
 
-#include "platform/linux/png_image.h"
+#include "frames/png_image.h"
 #include "tests/support/image_checks.h"
 
 namespace {
 
-bool ReadPpm(const char* path, platform::RgbaImage* image) {
+bool ReadPpm(const char* path, frames::RgbaImage* image) {
   FILE* file = std::fopen(path, "rb");
   if (!file) return false;
   int width = 0, height = 0, maxValue = 0;
@@ -40,7 +40,7 @@ bool ReadPpm(const char* path, platform::RgbaImage* image) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::RgbaImage frame;
+  frames::RgbaImage frame;
   if (argc != 2 || !ReadPpm(argv[1], &frame)) {
     std::printf("FAIL: cannot read the screenshot %s\n", argc == 2 ? argv[1] : "(none given)");
     return 2;

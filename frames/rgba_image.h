@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace platform {
+namespace frames {
 
 struct RgbaImage {
   int width = 0;
@@ -15,4 +15,4 @@ struct RgbaImage {
   const uint8_t* At(int x, int y) const { return &pixels[(static_cast<size_t>(y) * width + x) * 4]; }
 };
 
-}  // namespace platform
+}  // namespace frames

@@ -1,7 +1,7 @@
 #pragma once
 // --render: frames of the kaleidoscope on the headless context, with a virtual
 // clock, written as PNG files.
-#include "shell/long_options.h"
+#include "app/linux/long_options.h"
 
 namespace hl {
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/linux/rgba_image.h"
+#include "frames/rgba_image.h"
 
-namespace platform {
+namespace frames {
 
 // Writes `image` to `path`; the same pixels always give the same bytes. An
 // opaque image may leave out its alpha channel (a quarter smaller, faster).
@@ -22,4 +22,4 @@ bool WritePng(std::FILE* file, const std::string& name, const RgbaImage& image, 
 // Reads any 8-bit PNG into RGBA.
 bool ReadPng(const std::string& path, RgbaImage* image, std::string* error);
 
-}  // namespace platform
+}  // namespace frames

@@ -4,7 +4,7 @@
 // nothing here closes on it; q and Escape end our own window. The drawing
 // follows the window's size. SIGTERM, SIGINT or the window's destruction end
 // the run cleanly.
-#include "shell/host_window.h"
+#include "app/linux/host_window.h"
 
 #include <cerrno>
 #include <cstdio>

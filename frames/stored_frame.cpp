@@ -1,9 +1,9 @@
-#include "platform/linux/stored_frame.h"
+#include "frames/stored_frame.h"
 
 #include <cstring>
 #include <utility>
 
-namespace platform {
+namespace frames {
 namespace {
 
 // BGRA pixels to RGBA, `count` of them from `from` to `to`; a word at a
@@ -37,4 +37,4 @@ RgbaImage ToRgbaImage(StoredFrame frame) {
   return image;
 }
 
-}  // namespace platform
+}  // namespace frames

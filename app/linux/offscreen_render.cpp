@@ -2,7 +2,7 @@
 // handed to a second thread that encodes and writes frame k while frame k + 1
 // is drawn. Frames go to a folder as PNG files, each written beside its name
 // and renamed into place, or to standard output as a YUV4MPEG2 stream.
-#include "shell/offscreen_render.h"
+#include "app/linux/offscreen_render.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -28,8 +28,8 @@
 
 #include "platform/clock.h"
 #include "platform/headless/headless_gl_context.h"
-#include "platform/linux/png_encoder.h"
-#include "platform/linux/y4m_stream.h"
+#include "frames/png_encoder.h"
+#include "frames/y4m_stream.h"
 #include "renderer/kaleidoscope_renderer.h"
 #include "scenes/user_pictures.h"
 #include "scenes/zoom_scene.h"
@@ -80,7 +80,7 @@ class FrameOutput {
   // the reader has gone and the render ends quietly. `last` marks the
   // render's last frame, which nothing is left to draw beside.
   // The frame is as the driver keeps it; an output may reorder it in place.
-  virtual bool Write(platform::StoredFrame& frame, long index, bool last, std::string* error) = 0;
+  virtual bool Write(frames::StoredFrame& frame, long index, bool last, std::string* error) = 0;
 };
 
 class PngFolder : public FrameOutput {
@@ -88,7 +88,7 @@ class PngFolder : public FrameOutput {
   PngFolder(std::string directory, int folder) : directory_(std::move(directory)), folder_(folder) {}
   ~PngFolder() override { close(folder_); }
 
-  bool Write(platform::StoredFrame& frame, long index, bool last, std::string* error) override {
+  bool Write(frames::StoredFrame& frame, long index, bool last, std::string* error) override {
     const std::string name = FrameName(index);
     // The frame is what a screen shows: opaque, whatever alpha the blending
     // left. It is encoded as it lies, rows bottom up: no pass turns it round
@@ -96,11 +96,11 @@ class PngFolder : public FrameOutput {
     // The last frame has both cores to itself: nothing is drawn beside it.
     if (IsLargeFrame(frame.width, frame.height)) {
       return WriteBeside(name, error, [&](int fd) {
-        return platform::StreamPng(frame, /*keepAlpha=*/false,
+        return frames::StreamPng(frame, /*keepAlpha=*/false,
                                    [fd](const uint8_t* data, size_t size) { return WriteAll(fd, data, size); });
       });
     }
-    if (!platform::EncodePng(frame, /*keepAlpha=*/false, &bytes_, error, /*split=*/last)) {
+    if (!frames::EncodePng(frame, /*keepAlpha=*/false, &bytes_, error, /*split=*/last)) {
       *error = directory_ + "/" + name + ": " + *error;
       return false;
     }
@@ -152,10 +152,10 @@ class Y4mStream : public FrameOutput {
  public:
   Y4mStream(int fd, std::string header) : fd_(fd), header_(std::move(header)) {}
 
-  bool Write(platform::StoredFrame& frame, long, bool, std::string* error) override {
+  bool Write(frames::StoredFrame& frame, long, bool, std::string* error) override {
     std::string prefix = header_ + "FRAME\n";
     header_.clear();
-    platform::RgbaToYuv444(platform::ToRgbaImage(std::move(frame)), &planes_);
+    frames::RgbaToYuv444(frames::ToRgbaImage(std::move(frame)), &planes_);
     if (WriteAll(fd_, reinterpret_cast<const uint8_t*>(prefix.data()), prefix.size()) &&
         WriteAll(fd_, planes_.data(), planes_.size())) {
       return true;
@@ -182,7 +182,7 @@ class FrameWriter {
   ~FrameWriter() { Finish(); }
 
   // Hands over frame `index`; false once the writing has ended (see Ended).
-  bool Submit(platform::StoredFrame frame, long index, bool last) {
+  bool Submit(frames::StoredFrame frame, long index, bool last) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return !full_ || ended_; });
     if (ended_) return false;
@@ -217,7 +217,7 @@ class FrameWriter {
  private:
   void Run() {
     for (;;) {
-      platform::StoredFrame frame;
+      frames::StoredFrame frame;
       long index = 0;
       bool last = false;
       {
@@ -244,7 +244,7 @@ class FrameWriter {
   FrameOutput* output_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  platform::StoredFrame pending_;
+  frames::StoredFrame pending_;
   long pendingIndex_ = 0;
   bool pendingLast_ = false;
   bool full_ = false;
@@ -320,7 +320,7 @@ int RunOffscreenRender(const RenderOptions& options, bool mirrors, AfterRender a
     // A reader that goes away ends the render through EPIPE, not the signal.
     std::signal(SIGPIPE, SIG_IGN);
     output = std::make_unique<Y4mStream>(STDOUT_FILENO,
-                                         platform::Y4mHeader(options.width, options.height, options.fps));
+                                         frames::Y4mHeader(options.width, options.height, options.fps));
   } else {
     int status = 0;
     const int folder = PrepareDirectory(options, &error, &status);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/rgba_image.h"
+#include "frames/rgba_image.h"
 
-namespace platform {
+namespace frames {
 
 // "YUV4MPEG2 W<w> H<h> F<num>:<den> Ip A1:1 C444\n", the
 // frame rate as an exact ratio where it has one (29.97 → 2997:100).
@@ -20,4 +20,4 @@ std::string Y4mHeader(int width, int height, double fps);
 // width × height bytes, top row first. Alpha is ignored.
 void RgbaToYuv444(const RgbaImage& image, std::vector<uint8_t>* planes);
 
-}  // namespace platform
+}  // namespace frames

@@ -1,4 +1,4 @@
-#include "platform/linux/png_image.h"
+#include "frames/png_image.h"
 
 #include <png.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-namespace platform {
+namespace frames {
 namespace {
 
 struct FileCloser {
@@ -95,4 +95,4 @@ bool ReadPng(const std::string& path, RgbaImage* image, std::string* error) {
   return true;
 }
 
-}  // namespace platform
+}  // namespace frames

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/linux/rgba_image.h"
+#include "frames/rgba_image.h"
 
-namespace platform {
+namespace frames {
 
 struct StoredFrame {
   int width = 0;
@@ -18,4 +18,4 @@ struct StoredFrame {
 // The same pixels top row first in RGBA order, in the frame's own memory.
 RgbaImage ToRgbaImage(StoredFrame frame);
 
-}  // namespace platform
+}  // namespace frames

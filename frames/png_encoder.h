@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/rgba_image.h"
-#include "platform/linux/stored_frame.h"
+#include "frames/rgba_image.h"
+#include "frames/stored_frame.h"
 
-namespace platform {
+namespace frames {
 
 // Encodes `image` as an 8-bit PNG, RGB when `keepAlpha` is false (the alpha
 // channel is dropped, not blended), or grey when every pixel is grey. With
@@ -33,4 +33,4 @@ using PngWrite = std::function<bool(const uint8_t* data, size_t size)>;
 // write fails or memory runs out (ENOMEM), the cause in errno.
 bool StreamPng(const StoredFrame& frame, bool keepAlpha, const PngWrite& write);
 
-}  // namespace platform
+}  // namespace frames

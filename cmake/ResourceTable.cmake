@@ -1,25 +1,3 @@
-# The files the program carries inside itself.
-
-if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
-  # On Windows they are the program's own resources, from the resource script;
-  # the icon is made at build time by tools/make_icon.cpp.
-  set(icon ${CMAKE_CURRENT_BINARY_DIR}/harbor-lights.ico)
-  add_custom_command(OUTPUT ${icon}
-    COMMAND ${HL_MAKE_ICON} ${icon}
-    DEPENDS hl_make_icon ${HL_MAKE_ICON}
-    COMMENT "Making the icon"
-    VERBATIM)
-  add_custom_target(hl_windows_icon DEPENDS ${icon})
-  add_library(hl_windows_resources OBJECT harbor-lights.rc)
-  target_include_directories(hl_windows_resources PRIVATE ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  set_source_files_properties(harbor-lights.rc PROPERTIES OBJECT_DEPENDS
-    "${icon};${CMAKE_CURRENT_SOURCE_DIR}/eye.jpg;${CMAKE_CURRENT_SOURCE_DIR}/pelirorel.jpg;${CMAKE_CURRENT_SOURCE_DIR}/peliroeye.jpg;${CMAKE_CURRENT_SOURCE_DIR}/peliroball.jpg")
-  add_dependencies(hl_windows_resources hl_windows_icon)
-  # Nothing to embed in a table of ours.
-  add_library(hl_resources INTERFACE)
-  return()
-endif()
-
 # hl_resource_table(<target> <list file>)
 # A static library holding the files a resource list names, with the lookups of
 # platform/resources.h over them. The table is written at build time by
@@ -47,5 +25,3 @@ function(hl_resource_table target list)
     VERBATIM)
   add_library(${target} STATIC "${output}" "${PROJECT_SOURCE_DIR}/platform/linux/resources.cpp")
 endfunction()
-
-hl_resource_table(hl_resources resources.list)

@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "shell/host_window.h"
-#include "shell/long_options.h"
-#include "shell/offscreen_render.h"
+#include "app/linux/host_window.h"
+#include "app/linux/long_options.h"
+#include "app/linux/offscreen_render.h"
 #include "shell/run_mode.h"
 #include "shell/saver_main.h"
 #include "shell/saver_settings.h"

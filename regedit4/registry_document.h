@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace regedit4 {
 
 struct RegistryValue {
   uint32_t type = 0;
@@ -72,4 +72,4 @@ class RegistryDocument {
   std::string newline_ = "\n";
 };
 
-}  // namespace platform
+}  // namespace regedit4

@@ -1,9 +1,9 @@
-#include "platform/linux/y4m_stream.h"
+#include "frames/y4m_stream.h"
 
 #include <cmath>
 #include <cstdio>
 
-namespace platform {
+namespace frames {
 namespace {
 
 // BT.601 in 16.16 fixed point, studio range; + 0.5 rounds.
@@ -51,4 +51,4 @@ void RgbaToYuv444(const RgbaImage& image, std::vector<uint8_t>* planes) {
   }
 }
 
-}  // namespace platform
+}  // namespace frames

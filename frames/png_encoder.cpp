@@ -1,4 +1,4 @@
-#include "platform/linux/png_encoder.h"
+#include "frames/png_encoder.h"
 
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
@@ -12,7 +12,7 @@
 #include <system_error>
 #include <thread>
 
-namespace platform {
+namespace frames {
 namespace {
 
 // Level 1 of ISA-L's deflate packs frames within a few percent of zlib's and
@@ -371,4 +371,4 @@ bool StreamPng(const StoredFrame& frame, bool keepAlpha, const PngWrite& write) 
   }
 }
 
-}  // namespace platform
+}  // namespace frames

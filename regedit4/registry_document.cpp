@@ -1,8 +1,8 @@
-#include "platform/linux/registry_file.h"
+#include "regedit4/registry_document.h"
 
 #include <cstdio>
 
-namespace platform {
+namespace regedit4 {
 namespace {
 
 constexpr uint32_t kTypeString = 1;  // REG_SZ
@@ -435,4 +435,4 @@ bool RegistryDocument::SetValue(const std::string& path, const std::string& name
   return true;
 }
 
-}  // namespace platform
+}  // namespace regedit4

@@ -1,4 +1,4 @@
-#include "shell/long_options.h"
+#include "app/linux/long_options.h"
 
 #include <algorithm>
 #include <cerrno>

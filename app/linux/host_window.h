@@ -2,7 +2,7 @@
 // The Linux screen-saver conventions: drawing on a window the daemon gives us
 // (-root, -window-id) or on an ordinary window of our own (-window). No input
 // is watched; the drawing follows the window's size.
-#include "shell/long_options.h"
+#include "app/linux/long_options.h"
 
 namespace hl {
 

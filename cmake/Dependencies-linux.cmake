@@ -1,0 +1,10 @@
+# The libraries the Linux build links, from Debian's -dev packages.
+include(GNUInstallDirs)
+find_package(PkgConfig REQUIRED)
+set(OpenGL_GL_PREFERENCE GLVND)
+find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL GLX)
+find_package(JPEG REQUIRED)
+find_package(PNG REQUIRED)
+find_package(X11 REQUIRED)
+find_package(Threads REQUIRED)
+pkg_check_modules(GLU REQUIRED IMPORTED_TARGET glu)

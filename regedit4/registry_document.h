@@ -13,7 +13,7 @@
 // The document keeps every line as it was read, so that writing one value
 // rewrites that value's lines only: comments, other roots, values we cannot
 // read and plain rubbish all survive a save byte for byte. No file access here;
-// platform/registry.cpp does the reading, locking and atomic replacing.
+// platform/linux/registry.cpp does the reading, locking and atomic replacing.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -28,6 +28,7 @@
 #include "tests/support/gl_test_context.h"
 #include "tests/support/image_checks.h"
 #include "tests/support/xvfb_server.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/window/x11_test_client.h"  // Xlib last
 
 namespace {
@@ -144,9 +145,8 @@ std::string Describe(const std::vector<pid_t>& pids) {
 class DaemonScene {
  public:
   explicit DaemonScene(const std::string& display) {
-    char pattern[] = "/tmp/hl-daemon-test-XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    root_ = pattern;
+    root_ = folder_.Path();
+    if (root_.empty()) return;
     home_ = root_ + "/home";
     program_ = root_ + "/harbor-lights";
     log_ = root_ + "/daemon.log";
@@ -181,12 +181,6 @@ class DaemonScene {
       if (const char* value = std::getenv(name)) environment_.push_back(std::string(name) + "=" + value);
     }
     ready_ = true;
-  }
-  ~DaemonScene() {
-    if (!root_.empty()) {
-      std::error_code ignored;
-      fs::remove_all(root_, ignored);
-    }
   }
 
   bool Ready() const { return ready_; }
@@ -236,6 +230,7 @@ class DaemonScene {
   }
 
  private:
+  testing_support::ScratchFolder folder_{"daemon"};
   bool ready_ = false;
   std::string root_, home_, program_, log_;
   std::vector<std::string> environment_;

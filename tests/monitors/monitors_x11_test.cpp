@@ -19,6 +19,7 @@
 #include "tests/support/image_checks.h"
 #include "tests/support/xorg_dummy_server.h"
 #include "tests/support/xvfb_server.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/window/x11_test_client.h"  // Xlib last
 
 namespace {
@@ -87,13 +88,12 @@ class MonitorsX11Test : public ::testing::Test {
     std::string monitors;
     testing_support::RunWithDisplay(server.Display(), "xrandr --listmonitors", &monitors);
     ASSERT_NE(monitors.find("Monitors: 2"), std::string::npos) << monitors;
-    char folder[] = "/tmp/hl-monitors-test-config-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    configHome = folder;
+    configFolder = std::make_unique<testing_support::ScratchFolder>("monitors-config");
+    configHome = configFolder->Path();
   }
   void TearDown() override {
     client.reset();
-    if (!configHome.empty()) std::system(("rm -rf '" + configHome + "'").c_str());
+    configFolder.reset();
   }
 
   // Captures the screen until it shows `patterns` on a screen `width` wide,
@@ -112,6 +112,7 @@ class MonitorsX11Test : public ::testing::Test {
 
   XorgDummyServer server;
   std::unique_ptr<TestClient> client;
+  std::unique_ptr<testing_support::ScratchFolder> configFolder;
   std::string configHome;
 };
 

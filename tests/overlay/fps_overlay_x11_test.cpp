@@ -15,6 +15,7 @@
 #include "tests/support/capability.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/support/xvfb_server.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/window/x11_test_client.h"  // Xlib last
 
 namespace {
@@ -63,8 +64,9 @@ TEST(FpsOverlayX11, EveryDrawingModeShowsTheOverlay) {
   ASSERT_TRUE(server.Start("1280x1024x24"));  // -window's 1280 x 720 fits on it
   TestClient client(server.Display());
   ASSERT_TRUE(client.Connected());
-  char config[] = "/tmp/hl-overlay-test-config-XXXXXX";
-  ASSERT_NE(mkdtemp(config), nullptr);
+  const testing_support::ScratchFolder configFolder("overlay-config");
+  const std::string config = configFolder.Path();
+  ASSERT_FALSE(config.empty());
   const std::string program = HL_PROGRAM;
 
   enum Target { kTheirs, kChildOfTheirs, kOwnByClass };
@@ -113,7 +115,6 @@ TEST(FpsOverlayX11, EveryDrawingModeShowsTheOverlay) {
     EXPECT_EQ(saver.WaitForExit(2), 0) << saver.Stderr();
     if (theirs) client.Destroy(theirs);
   }
-  rmdir(config);
 }
 
 }  // namespace

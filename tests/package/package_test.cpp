@@ -21,22 +21,15 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/scratch_folder.h"
+#include "tests/support/run_command.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 // Runs a shell command; its exit status and standard output.
-int RunCommand(const std::string& command, std::string* output = nullptr) {
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return -1;
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-  const int status = pclose(pipe);
-  if (output) *output = text;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testing_support::RunCommand;
 
 std::string Trim(const std::string& s) {
   const auto begin = s.find_first_not_of(" \t\n");
@@ -60,15 +53,14 @@ class DebianPackage : public ::testing::Test {
     RunCommand("dpkg --print-architecture", &arch);
     architecture_ = Trim(arch);
     package_ = std::string(HL_PACKAGE_TREE) + "/harbor-lights_" + HL_VERSION + "_" + architecture_ + ".deb";
-    char pattern[] = "/tmp/hl-package-test-XXXXXX";
-    if (mkdtemp(pattern)) root_ = pattern;
+    folder_ = std::make_unique<testing_support::ScratchFolder>("package");
+    root_ = folder_->Path();
     if (fs::exists(package_) && !root_.empty()) {
-      unpacked_ = RunCommand("dpkg -x " + Quote(package_) + " " + Quote(root_)) == 0;
+      unpacked_ = RunCommand("dpkg -x " + Quote(package_) + " " + Quote(root_)).status == 0;
     }
   }
   static void TearDownTestSuite() {
-    std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
+    folder_.reset();
   }
   void SetUp() override {
     ASSERT_TRUE(fs::exists(package_)) << package_ << " was not built (the package_build fixture)";
@@ -90,10 +82,12 @@ class DebianPackage : public ::testing::Test {
     return files;
   }
 
+  static std::unique_ptr<testing_support::ScratchFolder> folder_;
   static std::string architecture_, package_, root_;
   static bool unpacked_;
 };
 
+std::unique_ptr<testing_support::ScratchFolder> DebianPackage::folder_;
 std::string DebianPackage::architecture_, DebianPackage::package_, DebianPackage::root_;
 bool DebianPackage::unpacked_ = false;
 

@@ -27,6 +27,7 @@
 #include "tests/support/capability.h"
 #include "tests/support/xvfb_server.h"
 #include "tests/window/x11_test_client.h"
+#include "tests/support/run_command.h"
 
 namespace hl {
 namespace {
@@ -41,7 +42,6 @@ std::string Binary() {
   return dir && *dir ? std::string(dir) + "/harbor-lights" : HL_PROGRAM;
 }
 
-bool ToolAvailable(const char* tool) { return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0; }
 
 // The value the file on disk holds, or -1 when it holds none.
 int64_t StoredUseMirrors(const TempConfigHome& home) {
@@ -68,7 +68,7 @@ class ConfigDialog : public testing::Test {
  protected:
   void SetUp() override {
     HL_REQUIRE_CAPABILITY(XvfbServer::Available(), "Xvfb");
-    HL_REQUIRE_CAPABILITY(ToolAvailable("xdotool"), "xdotool");
+    HL_REQUIRE_CAPABILITY(testing_support::ToolsAvailable("xdotool"), "xdotool");
     ASSERT_TRUE(server_.Start("1024x768x24"));
     display_ = XOpenDisplay(server_.Display().c_str());
     ASSERT_NE(display_, nullptr);

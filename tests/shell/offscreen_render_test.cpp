@@ -22,6 +22,8 @@
 #include "frames/stored_frame.h"
 #include "frames/y4m_stream.h"
 #include "tests/support/capability.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/run_command.h"
 
 namespace hl {
 namespace {
@@ -33,23 +35,8 @@ std::string ReadFile(const std::string& path) {
 
 void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-bool Have(const char* program) {
-  return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
-}
 
-class TempFolder {
- public:
-  TempFolder() {
-    char name[] = "/tmp/hl-render-XXXXXX";
-    path_ = mkdtemp(name);
-  }
-  ~TempFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using testing_support::ScratchFolder;
 
 struct ShellRun {
   int status = -1;
@@ -57,7 +44,7 @@ struct ShellRun {
 };
 
 // Runs `shell` (the program is $P) under sh with standard error kept.
-ShellRun Shell(const TempFolder& temp, const std::string& shell) {
+ShellRun Shell(const ScratchFolder& temp, const std::string& shell) {
   const std::string errors = temp.File("stderr.txt");
   const std::string command =
       "P='" + std::string(HL_PROGRAM) + "'; export P; sh -c '" + shell + "' 2>'" + errors + "'";
@@ -98,8 +85,8 @@ std::string ReadByImageMagick(const std::string& png) {
 }
 
 TEST(PngEncoder, AnIndependentReaderGetsThePixelsBack) {
-  HL_REQUIRE_CAPABILITY(Have("convert"), "ImageMagick's convert");
-  TempFolder temp;
+  HL_REQUIRE_CAPABILITY(testing_support::ToolsAvailable("convert"), "ImageMagick's convert");
+  ScratchFolder temp;
   // Grey pictures (red = green = blue) are written as grey PNGs unless alpha
   // is kept; frames of several 64 KiB batches of rows are deflated in turn;
   // each picture is encoded by one thread and split between two, and written
@@ -195,7 +182,7 @@ TEST(RenderFolder, FramesOfAnEarlierRenderAreRefusedOrRemovedWithOverwrite) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TempFolder temp;
+    ScratchFolder temp;
     const std::string frames = temp.File("frames");
     mkdir(frames.c_str(), 0755);
     WriteFile(frames + "/frame-00000.png", "old");
@@ -221,7 +208,7 @@ TEST(RenderFolder, FramesOfAnEarlierRenderAreRefusedOrRemovedWithOverwrite) {
 }
 
 TEST(RenderFolder, APlantedLinkIsReplacedNeverFollowed) {
-  TempFolder temp;
+  ScratchFolder temp;
   const std::string frames = temp.File("frames");
   mkdir(frames.c_str(), 0755);
   const std::string victim = temp.File("victim.txt");
@@ -257,7 +244,7 @@ TEST(RenderFolder, AFullDiskIsOneLineAndLeavesNoCutFrame) {
       std::printf("skipped %s: mounting a tmpfs needs root\n", c.name);
       continue;
     }
-    TempFolder temp;
+    ScratchFolder temp;
     const std::string frames = temp.File("frames");
     mkdir(frames.c_str(), 0755);
     bool mounted = false;
@@ -290,8 +277,8 @@ TEST(RenderFolder, AFullDiskIsOneLineAndLeavesNoCutFrame) {
 // Frames above 4096 x 4096 are encoded a row at a time, one frame in memory
 // at a time; they read back whole all the same.
 TEST(RenderFolder, ALargeFrameReadsBack) {
-  HL_REQUIRE_CAPABILITY(Have("identify"), "ImageMagick's identify");
-  TempFolder temp;
+  HL_REQUIRE_CAPABILITY(testing_support::ToolsAvailable("identify"), "ImageMagick's identify");
+  ScratchFolder temp;
   const ShellRun run =
       Shell(temp, "\"$P\" --render " + temp.File("frames") + " --size 4100x4097 --seconds 0.02 --fps 100 --seed 2");
   ASSERT_EQ(run.status, 0) << run.errors;
@@ -307,8 +294,8 @@ TEST(RenderFolder, ALargeFrameReadsBack) {
 // mirrors off and names a picture folder changes none of its bytes, while the
 // same choices on the command line do.
 TEST(RenderFolder, ReadsNoSettingsFile) {
-  HL_REQUIRE_CAPABILITY(Have("convert"), "ImageMagick's convert");
-  TempFolder temp;
+  HL_REQUIRE_CAPABILITY(testing_support::ToolsAvailable("convert"), "ImageMagick's convert");
+  ScratchFolder temp;
   mkdir(temp.File("config").c_str(), 0755);
   mkdir(temp.File("config/harbor-lights").c_str(), 0755);
   mkdir(temp.File("pictures").c_str(), 0755);
@@ -348,7 +335,7 @@ void YuvToRgb(int y, int cb, int cr, int rgb[3]) {
 }
 
 TEST(RenderStream, FramingAndColoursMatchTheFrames) {
-  TempFolder temp;
+  ScratchFolder temp;
   const std::string args = " --seconds 0.3 --fps 10 --size 40x30 --seed 9";
   const ShellRun stream = Shell(temp, "\"$P\" --render -" + args + " > " + temp.File("clip.y4m"));
   ASSERT_EQ(stream.status, 0) << stream.errors;
@@ -408,7 +395,7 @@ TEST(RenderStream, KnownColoursSurviveTheRoundTrip) {
 }
 
 TEST(RenderStream, AReaderThatLeavesEndsTheRenderQuietly) {
-  TempFolder temp;
+  ScratchFolder temp;
   const ShellRun run = Shell(temp, "{ \"$P\" --render - --seconds 100 --size 64x48 --seed 2 2>" + temp.File("err") +
                                   "; echo $? > " + temp.File("status") + "; } | head -c 20000 >/dev/null");
   EXPECT_EQ(run.status, 0);
@@ -418,7 +405,7 @@ TEST(RenderStream, AReaderThatLeavesEndsTheRenderQuietly) {
 
 // Unlike a reader that leaves, a stream that cannot be written is a failure.
 TEST(RenderStream, AFullDeviceIsOneLineAndStatusOne) {
-  TempFolder temp;
+  ScratchFolder temp;
   const ShellRun run = Shell(temp, "\"$P\" --render - --seconds 0.2 --size 64x48 --seed 2 > /dev/full");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
@@ -426,8 +413,8 @@ TEST(RenderStream, AFullDeviceIsOneLineAndStatusOne) {
 }
 
 TEST(RenderStream, FfmpegReadsIt) {
-  HL_REQUIRE_CAPABILITY(Have("ffmpeg"), "ffmpeg");
-  TempFolder temp;
+  HL_REQUIRE_CAPABILITY(testing_support::ToolsAvailable("ffmpeg"), "ffmpeg");
+  ScratchFolder temp;
   const ShellRun run = Shell(temp, "\"$P\" --render - --seconds 0.2 --fps 10 --size 32x24 --seed 5 | ffmpeg -v error "
                               "-i - -f rawvideo -pix_fmt rgb24 " + temp.File("out.rgb"));
   ASSERT_EQ(run.status, 0) << run.errors;

@@ -11,6 +11,7 @@
 #include "shell/saver_main.h"
 #include "shell/saver_settings.h"
 #include "tests/shell/settings_test_support.h"
+#include "tests/support/run_command.h"
 
 namespace hl {
 namespace {
@@ -26,15 +27,8 @@ ProgramRun RunProgram(const testing_support::TempConfigHome& home, const std::st
   const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u XSCREENSAVER_WINDOW HOME='" + home.Root() +
                               "' XDG_CONFIG_HOME='" + home.Root() + "' '" + program + "' " + switches +
                               (readOutput ? " 2>/dev/null" : " 2>&1 >/dev/null");
-  ProgramRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[512];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.errors.append(buffer, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  const testing_support::CommandResult result = testing_support::RunCommand(command);
+  return {result.status, result.output};
 }
 
 TEST(SaverMain, ModesWithoutAWindowEndQuietlyAndWriteNothing) {

@@ -41,14 +41,6 @@ void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-std::string Listing(const std::string& folder) {
-  std::string listing;
-  FILE* ls = popen(("ls -A '" + folder + "' 2>&1").c_str(), "r");
-  char line[512];
-  while (ls && fgets(line, sizeof line, ls)) listing += line;
-  if (ls) pclose(ls);
-  return listing;
-}
 
 // The lines the store reports while it lives.
 class ReportedLines {
@@ -117,7 +109,7 @@ TEST(SettingsHazards, SavesNeverFollowLinksAndNeverTakeTheUsersFileAway) {
        platform::ERROR_CANT_ACCESS_FILE, "is a symbolic link",
        [](const TempConfigHome& home) {
          EXPECT_EQ(ReadFile(home.Root() + "/elsewhere/registry.reg"), kOwnOff);
-         EXPECT_EQ(Listing(home.Root() + "/elsewhere"), "registry.reg\n");
+         EXPECT_EQ(testing_support::FolderListing(home.Root() + "/elsewhere"), "registry.reg\n");
        }},
       {"a link where a lock file once was: never opened",
        [](const TempConfigHome& home) {
@@ -193,7 +185,7 @@ TEST(SettingsHazards, SavesNeverFollowLinksAndNeverTakeTheUsersFileAway) {
       EXPECT_TRUE(reported.Lines().empty());
     }
     c.check(home);
-    const std::string listing = Listing(home.Folder());
+    const std::string listing = testing_support::FolderListing(home.Folder());
     EXPECT_EQ(listing.find(".registry.reg."), std::string::npos) << "a temporary file stayed: " << listing;
   }
 }
@@ -279,7 +271,7 @@ TEST(SettingsHazards, SettingsFilesThatAreNotWhatTheyShouldBe) {
       EXPECT_TRUE(after == c.after) << "the file after the save differs, " << after.size() << " bytes against "
                                     << c.after.size();
     }
-    EXPECT_EQ(Listing(home.Folder()), "registry.reg\n");
+    EXPECT_EQ(testing_support::FolderListing(home.Folder()), "registry.reg\n");
   }
 }
 
@@ -292,8 +284,7 @@ class Environment {
     Keep("XDG_CONFIG_HOME", &config_, &hadConfig_);
     Set("HOME", home);
     Set("XDG_CONFIG_HOME", config);
-    char pattern[] = "/tmp/hl-cwd-XXXXXX";
-    cwd_ = mkdtemp(pattern) ? pattern : "";
+    cwd_ = cwdFolder_.Path();
     char old[4096];
     oldCwd_ = getcwd(old, sizeof old) ? old : "/";
     if (chdir(cwd_.c_str()) != 0) cwd_.clear();
@@ -302,7 +293,6 @@ class Environment {
     if (chdir(oldCwd_.c_str()) != 0) std::abort();
     Set("HOME", hadHome_ ? home_.c_str() : nullptr);
     Set("XDG_CONFIG_HOME", hadConfig_ ? config_.c_str() : nullptr);
-    std::system(("rm -rf '" + cwd_ + "'").c_str());
   }
   const std::string& Cwd() const { return cwd_; }
 
@@ -319,6 +309,7 @@ class Environment {
       unsetenv(name);
     }
   }
+  testing_support::ScratchFolder cwdFolder_{"cwd"};
   std::string home_, config_, cwd_, oldCwd_;
   bool hadHome_ = false, hadConfig_ = false;
 };
@@ -363,7 +354,7 @@ TEST(SettingsHazards, AnEnvironmentWithoutAUsableHome) {
       EXPECT_TRUE(reported.Lines().empty());
       EXPECT_EQ(Loaded().useMirrors, 1u);
     }
-    EXPECT_EQ(Listing(environment.Cwd()), "") << "nothing is written into the current folder";
+    EXPECT_EQ(testing_support::FolderListing(environment.Cwd()), "") << "nothing is written into the current folder";
   }
   EXPECT_EQ(ReadFile(aFile), "not a folder\n");
 }

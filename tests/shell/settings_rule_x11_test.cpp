@@ -18,6 +18,7 @@
 #include "tests/support/gl_test_context.h"
 #include "tests/support/image_checks.h"
 #include "tests/support/xvfb_server.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/window/x11_test_client.h"  // Xlib last
 
 namespace hl {
@@ -55,17 +56,18 @@ TEST(SettingsRule, TheCommandLineWinsInEveryDrawingModeElseTheFile) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    char config[] = "/tmp/hl-settings-rule-XXXXXX";
-    ASSERT_NE(mkdtemp(config), nullptr);
-    mkdir((std::string(config) + "/harbor-lights").c_str(), 0755);
-    std::ofstream(std::string(config) + "/harbor-lights/registry.reg")
+    const testing_support::ScratchFolder configFolder("settings-rule");
+    const std::string config = configFolder.Path();
+    ASSERT_FALSE(config.empty());
+    mkdir((config + "/harbor-lights").c_str(), 0755);
+    std::ofstream(config + "/harbor-lights/registry.reg")
         << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Qz\\Harbor Lights]\n\"UseMirrors\"=dword:0000000"
         << row.fileMirrors << "\n";
 
     const Window theirs = row.target == kOwnByClass ? 0 : client.MakeWindow(320, 240);
     std::vector<std::string> args = {HL_PROGRAM};
     for (const std::string& a : row.args) args.push_back(a == "ID" ? std::to_string(theirs) : a);
-    std::vector<std::string> environment = {std::string("XDG_CONFIG_HOME=") + config};
+    std::vector<std::string> environment = {"XDG_CONFIG_HOME=" + config};
     if (row.daemonVariable) environment.push_back("XSCREENSAVER_WINDOW=" + std::to_string(theirs));
     SaverProcess saver(server.Display(), args, environment);
     Window drawn = theirs;
@@ -96,7 +98,6 @@ TEST(SettingsRule, TheCommandLineWinsInEveryDrawingModeElseTheFile) {
     kill(saver.Pid(), SIGTERM);
     EXPECT_EQ(saver.WaitForExit(10), 0) << saver.Stderr();
     if (theirs) client.Destroy(theirs);
-    std::system((std::string("rm -rf '") + config + "'").c_str());
   }
 }
 

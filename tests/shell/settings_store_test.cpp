@@ -343,15 +343,6 @@ std::string LargeSettingsFile(size_t bytes, uint32_t useMirrors) {
   return text;
 }
 
-std::string FolderListing(const std::string& folder) {
-  std::string listing;
-  const std::string command = "ls -A '" + folder + "'";
-  FILE* ls = popen(command.c_str(), "r");
-  char line[512];
-  while (ls && fgets(line, sizeof line, ls)) listing += line;
-  if (ls) pclose(ls);
-  return listing;
-}
 
 TEST(Store, ALoadReadsTheFileOnceAndAnUnchangedFileNotAgain) {
   constexpr size_t kBytes = 200 * 1024;
@@ -409,7 +400,7 @@ TEST(Store, OneSaveIsOneRewriteHoldingBothValuesAndLeavesNothingBeside) {
   struct stat now {};
   ASSERT_EQ(stat(home.File().c_str(), &now), 0);
   EXPECT_NE(now.st_ino, old.st_ino) << "replaced by rename, never rewritten in place";
-  EXPECT_EQ(FolderListing(home.Folder()), "registry.reg\n") << "no lock or temporary file stays";
+  EXPECT_EQ(testing_support::FolderListing(home.Folder()), "registry.reg\n") << "no lock or temporary file stays";
   SaverSettings loaded;
   LoadOwnSettings(loaded);
   EXPECT_EQ(loaded.useMirrors, 1u);
@@ -480,7 +471,7 @@ TEST(Store, TwoProcessesSavingAtOnceForManyRoundsLoseNothingAndTearNothing) {
           << "process " << p << " lost round " << round;
     }
   }
-  EXPECT_EQ(FolderListing(home.Folder()), "registry.reg\n");
+  EXPECT_EQ(testing_support::FolderListing(home.Folder()), "registry.reg\n");
 }
 
 }  // namespace

@@ -7,11 +7,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/run_command.h"
+
 namespace testing_support {
 
 TempConfigHome::TempConfigHome() {
-  std::string pattern = "/tmp/hl-settings-XXXXXX";
-  root_ = mkdtemp(pattern.data()) ? pattern : "";
+  root_ = folder_.Path();
   const char* old = std::getenv("XDG_CONFIG_HOME");
   hadValue_ = old != nullptr;
   if (old) oldValue_ = old;
@@ -24,7 +25,6 @@ TempConfigHome::~TempConfigHome() {
   } else {
     unsetenv("XDG_CONFIG_HOME");
   }
-  if (!root_.empty()) std::system(("chmod -R u+rwx '" + root_ + "' 2>/dev/null; rm -rf '" + root_ + "'").c_str());
 }
 
 void TempConfigHome::Write(const std::string& text) const {
@@ -39,6 +39,10 @@ std::string TempConfigHome::Read() const {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::string FolderListing(const std::string& folder) {
+  return RunCommand("ls -A '" + folder + "' 2>&1").output;
 }
 
 }  // namespace testing_support

@@ -3,6 +3,8 @@
 // temporary folder, removed afterwards, so nothing touches the real one.
 #include <string>
 
+#include "tests/support/scratch_folder.h"
+
 namespace testing_support {
 
 class TempConfigHome {
@@ -21,9 +23,13 @@ class TempConfigHome {
   std::string Read() const;  // "" when missing
 
  private:
+  ScratchFolder folder_{"settings"};
   std::string root_;
   std::string oldValue_;
   bool hadValue_ = false;
 };
+
+// What `ls -A` lists in `folder`, one name a line (or its complaint).
+std::string FolderListing(const std::string& folder);
 
 }  // namespace testing_support

@@ -11,6 +11,7 @@
 
 #include "tests/support/capability.h"
 #include "tests/support/xvfb_server.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/window/x11_test_client.h"  // Xlib last
 
 namespace hl {
@@ -75,8 +76,9 @@ TEST(OwnWindow, ConventionsAloneOpenItAndGeometrySizesIt) {
   ASSERT_TRUE(server.Start("1600x1000x24"));
   testing_support::TestClient client(server.Display());
   ASSERT_TRUE(client.Connected());
-  char config[] = "/tmp/hl-own-window-config-XXXXXX";
-  ASSERT_NE(mkdtemp(config), nullptr);
+  const testing_support::ScratchFolder configFolder("own-window-config");
+  const std::string config = configFolder.Path();
+  ASSERT_FALSE(config.empty());
   const struct {
     std::vector<std::string> args;
     int width, height, x, y;
@@ -101,7 +103,6 @@ TEST(OwnWindow, ConventionsAloneOpenItAndGeometrySizesIt) {
     kill(saver.Pid(), SIGTERM);
     EXPECT_EQ(saver.WaitForExit(10), 0) << saver.Stderr();
   }
-  rmdir(config);
 }
 
 }  // namespace

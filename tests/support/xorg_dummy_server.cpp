@@ -79,9 +79,9 @@ bool XorgDummyServer::Available() {
 XorgDummyServer::~XorgDummyServer() { Stop(); }
 
 bool XorgDummyServer::Start(int virtualWidth, int virtualHeight) {
-  char folder[] = "/tmp/hl-xorg-dummy-XXXXXX";
-  if (!mkdtemp(folder)) return false;
-  folder_ = folder;
+  scratch_ = std::make_unique<ScratchFolder>("xorg-dummy");
+  folder_ = scratch_->Path();
+  if (folder_.empty()) return false;
   const std::string config = folder_ + "/xorg.conf";
   const std::string configDir = folder_ + "/xorg.conf.d";
   // NOTE: Xorg calls an empty config folder unusable; one comment will do.
@@ -97,10 +97,8 @@ bool XorgDummyServer::Start(int virtualWidth, int virtualHeight) {
 
 void XorgDummyServer::Stop() {
   StopDisplayServer(&pid_, 5000);
-  if (!folder_.empty()) {
-    std::system(("rm -rf '" + folder_ + "'").c_str());
-    folder_.clear();
-  }
+  scratch_.reset();
+  folder_.clear();
 }
 
 bool XorgDummyServer::EnableOutput(const std::string& output, const std::string& mode, const std::string& rightOf) {

@@ -6,7 +6,10 @@
 // -displayfd to learn its display number. Stopped by the destructor.
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
+
+#include "tests/support/scratch_folder.h"
 
 namespace testing_support {
 
@@ -40,6 +43,7 @@ class XorgDummyServer {
  private:
   pid_t pid_ = -1;
   std::string display_;
+  std::unique_ptr<ScratchFolder> scratch_;
   std::string folder_;
 };
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_folder.h"
+
 namespace {
 
 uint32_t U16(const std::vector<uint8_t>& d, size_t at) { return d.at(at) | d.at(at + 1) << 8; }
@@ -26,11 +28,9 @@ int RunTool(const std::string& arguments) {
 class MakeIcon : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/hl-icon-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = scratch_.Path();
+    ASSERT_FALSE(dir_.empty());
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
   std::vector<uint8_t> Make(const std::string& name) {
     const std::string path = dir_ + "/" + name;
@@ -39,6 +39,7 @@ class MakeIcon : public testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
+  testing_support::ScratchFolder scratch_{"icon"};
   std::string dir_;
 };
 

@@ -20,6 +20,7 @@
 
 #include "tests/support/capability.h"
 #include "tests/support/xvfb_server.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/window/x11_test_client.h"  // Xlib last
 
 namespace {
@@ -90,15 +91,12 @@ class SaverEndsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     HL_REQUIRE_CAPABILITY(XvfbServer::Available(), "Xvfb");
-    char scratch[] = "/tmp/hl-signals-test-XXXXXX";
-    ASSERT_NE(mkdtemp(scratch), nullptr);
-    scratch_ = scratch;
+    scratch_ = scratchFolder_.Path();
+    ASSERT_FALSE(scratch_.empty());
     StartServer();
   }
   void TearDown() override {
     client_.reset();
-    std::error_code ignored;
-    if (!scratch_.empty()) fs::remove_all(scratch_, ignored);
   }
 
   void StartServer() {
@@ -178,6 +176,7 @@ class SaverEndsTest : public ::testing::Test {
 
   XvfbServer server_;
   std::unique_ptr<TestClient> client_;
+  testing_support::ScratchFolder scratchFolder_{"signals"};
   std::string scratch_;
 };
 

@@ -16,6 +16,7 @@
 #include "tests/support/gl_test_context.h"
 #include "tests/support/image_checks.h"
 #include "tests/support/xvfb_server.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/window/x11_test_client.h"  // Xlib last
 
 namespace {
@@ -211,9 +212,9 @@ TEST_F(SaverX11Test, LosingTheServerEndsTheRunWithStatus1) {
 // Through start-up: the program's own command line runs the saver window.
 TEST_F(SaverX11Test, ProgramRunsTheSaverAndThePreview) {
   StartServer();
-  char empty[] = "/tmp/hl-window-test-config-XXXXXX";
-  ASSERT_NE(mkdtemp(empty), nullptr);
-  const std::vector<std::string> environment = {std::string("XDG_CONFIG_HOME=") + empty};
+  const testing_support::ScratchFolder empty("window-config");
+  ASSERT_FALSE(empty.Path().empty());
+  const std::vector<std::string> environment = {"XDG_CONFIG_HOME=" + empty.Path()};
   {
     SaverProcess saver(server.Display(), {Program(), "/S", "--no-mirrors"}, environment);
     const Window window = client->WaitForWindowOfClass("OpenGL", 10);
@@ -237,7 +238,6 @@ TEST_F(SaverX11Test, ProgramRunsTheSaverAndThePreview) {
     EXPECT_EQ(saver.Stderr(), "") << rest;
   }
   EXPECT_EQ(client->WaitForWindowOfClass("OpenGL", 0), 0u);
-  rmdir(empty);
 }
 
 TEST(SaverNoDisplay, OneLineAndStatus1) {

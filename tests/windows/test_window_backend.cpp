@@ -1,5 +1,5 @@
 // The window procedure's tests on Windows run on the portable message queue
-// (platform/window_system.cpp) with a window system of their own; this is the
+// (platform/linux/window_system.cpp) with a window system of their own; this is the
 // backend connection that queue expects, with no system behind it.
 #include "platform/window_system.h"
 

@@ -1,14 +1,13 @@
+// Which extensions the current context offers, and their entry points
+// through the platform: the core names no system of its own.
 #include "renderer/gl_extensions.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
 #include <GL/gl.h>
 
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/gl_procs.h"
 
 namespace hl {
 namespace {
@@ -34,13 +33,6 @@ bool HasGlExtension(const std::string& name) {
                          std::getenv("HARBOR_LIGHTS_HIDE_GL_EXTENSIONS"));
 }
 
-void* GlProcAddress(const char* name) {
-#ifdef _WIN32
-  return reinterpret_cast<void*>(wglGetProcAddress(name));
-#else
-  // The GL library exports its extension functions like any other.
-  return dlsym(RTLD_DEFAULT, name);
-#endif
-}
+void* GlProcAddress(const char* name) { return platform::GlProcAddress(name); }
 
 }  // namespace hl

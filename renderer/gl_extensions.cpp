@@ -1,31 +1,18 @@
-// Which extensions the current context offers, and their entry points
+// Which extensions the current context offers, and their entry points, both
 // through the platform: the core names no system of its own.
 #include "renderer/gl_extensions.h"
 
 #include <GL/gl.h>
 
 #include <cstdlib>
-#include <cstring>
 
+#include "platform/extension_list.h"
 #include "platform/gl_procs.h"
 
 namespace hl {
-namespace {
-
-bool ListedAsWord(const char* list, const std::string& name) {
-  if (!list || name.empty()) return false;
-  for (const char* p = std::strstr(list, name.c_str()); p; p = std::strstr(p + 1, name.c_str())) {
-    const bool startsWord = p == list || p[-1] == ' ';
-    const char after = p[name.size()];
-    if (startsWord && (after == '\0' || after == ' ')) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 bool ExtensionListed(const char* extensions, const std::string& name, const char* hidden) {
-  return ListedAsWord(extensions, name) && !ListedAsWord(hidden, name);
+  return platform::InExtensionList(extensions, name) && !platform::InExtensionList(hidden, name);
 }
 
 bool HasGlExtension(const std::string& name) {

@@ -7,10 +7,10 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "platform/error_sink.h"
+#include "platform/extension_list.h"
 
 namespace platform {
 
@@ -28,16 +28,6 @@ std::string EglCause(const char* what) {
   return std::string(what) + code;
 }
 
-bool HasExtension(const char* list, const char* name) {
-  if (!list) return false;
-  size_t n = std::strlen(name);
-  for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += n) {
-    bool startOk = p == list || p[-1] == ' ';
-    bool endOk = p[n] == '\0' || p[n] == ' ';
-    if (startOk && endOk) return true;
-  }
-  return false;
-}
 }  // namespace
 
 HeadlessGlContext::HeadlessGlContext() : egl_(std::make_unique<Egl>()) {}
@@ -47,7 +37,7 @@ HeadlessGlContext::~HeadlessGlContext() { Destroy(); }
 bool HeadlessGlContext::Create(int width, int height) {
   Destroy();
   const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-  if (!HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
+  if (!InExtensionList(clientExtensions, "EGL_MESA_platform_surfaceless")) {
     ReportError("EGL", "the surfaceless platform (EGL_MESA_platform_surfaceless) is not available");
     return false;
   }

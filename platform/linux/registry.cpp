@@ -1,6 +1,8 @@
+// The registry stand-in: the user's part of the registry as a REGEDIT4 file,
+// read at most once per state of the file, changed under a lock on its
+// folder and written whole, never through a symbolic link.
 #include "platform/registry.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "platform/error_sink.h"
+#include "platform/linux/atomic_file.h"
 #include "regedit4/registry_document.h"
 
 namespace platform {
@@ -41,7 +44,6 @@ RegistryKey currentUser;
 constexpr off_t kLargestFile = 16 << 20;  // anything bigger is not a settings file
 constexpr const char* kFileName = "registry.reg";
 constexpr const char* kOldLockName = "registry.reg.lock";
-constexpr const char* kTemporaryPrefix = ".registry.reg.";
 constexpr time_t kSettledSeconds = 2;  // a file unchanged this long is read once
 
 // The cause of a failed file operation, as the system's error codes say it.
@@ -200,66 +202,6 @@ std::string Folder(const std::string& path) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A folder root makes in another user's folder (a save run with sudo, in the
-// user's home) is that user's, so that their own saves go on working. Reached
-// without following a link, so that nothing else can be handed over.
-void GiveToOwnerOfFolder(const std::string& made, const std::string& parent) {
-  if (geteuid() != 0) return;
-  struct stat owner {};
-  if (stat(parent.c_str(), &owner) != 0 || owner.st_uid == 0) return;
-  const int fd = open(made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
-  if (fchown(fd, owner.st_uid, owner.st_gid) != 0) {
-    // Left as root's: the save itself still works.
-  }
-  close(fd);
-}
-
-// mkdir -p with mode 0700 for what it creates.
-bool MakeFolders(const std::string& folder) {
-  struct stat st {};
-  if (stat(folder.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return true;
-    errno = ENOTDIR;  // for the report: something else stands where the folder goes
-    return false;
-  }
-  if (folder != Folder(folder) && !MakeFolders(Folder(folder))) return false;
-  if (mkdir(folder.c_str(), 0700) != 0) return errno == EEXIST;
-  GiveToOwnerOfFolder(folder, Folder(folder));
-  return true;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// A new file in the folder under a name nobody else uses; never opened
-// through a link, never one that already exists.
-int CreateTemporary(int folder, std::string* name) {
-  static unsigned counter = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    *name = kTemporaryPrefix + std::to_string(getpid()) + "." + std::to_string(++counter) + "." +
-            std::to_string(now.tv_nsec);
-    const int fd = openat(folder, name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
 // Why there is no settings file to write.
 std::string NoFolderCause() {
   const char* home = std::getenv("HOME");
@@ -275,37 +217,31 @@ LONG Fail(LONG code, const std::string& what) {
 // Writes `text` to a new file in the folder and renames it over the settings
 // file, so a reader sees either the old file or the new one, never half of
 // one. The new file takes the old one's owner and mode.
-LONG ReplaceFile(int folder, const std::string& path, const std::string& text, const struct stat* old) {
-  std::string temp;
-  const int fd = CreateTemporary(folder, &temp);
-  if (fd < 0) return Fail(ErrorFromErrno(errno), "cannot write in " + Folder(path) + ": " + std::strerror(errno));
-  bool ok = WriteAll(fd, text);
-  if (ok && old) {
-    // As the user left it, also when the save runs as another user (root):
-    // the file stays theirs.
-    if (old->st_uid != geteuid() || old->st_gid != getegid()) {
-      if (fchown(fd, old->st_uid, old->st_gid) != 0 && geteuid() == 0) ok = false;
+LONG WriteSettingsFile(int folder, const std::string& path, const std::string& text, const struct stat* old) {
+  const auto fill = [&](int fd) {
+    if (!WriteAll(fd, text.data(), text.size())) return false;
+    if (old) {
+      // As the user left it, also when the save runs as another user (root):
+      // the file stays theirs.
+      if (old->st_uid != geteuid() || old->st_gid != getegid()) {
+        if (fchown(fd, old->st_uid, old->st_gid) != 0 && geteuid() == 0) return false;
+      }
+      return fchmod(fd, old->st_mode & 07777) == 0;
     }
-    ok = ok && fchmod(fd, old->st_mode & 07777) == 0;
-  } else if (ok && geteuid() == 0) {
-    // A new file root writes in a user's folder is the user's, like the folder.
-    struct stat owner {};
-    if (fstat(folder, &owner) == 0 && owner.st_uid != 0) ok = fchown(fd, owner.st_uid, owner.st_gid) == 0;
-  }
-  ok = ok && fsync(fd) == 0;
+    if (geteuid() == 0) {
+      // A new file root writes in a user's folder is the user's, like the folder.
+      struct stat owner {};
+      if (fstat(folder, &owner) == 0 && owner.st_uid != 0) return fchown(fd, owner.st_uid, owner.st_gid) == 0;
+    }
+    return true;
+  };
+  ReplaceStep failed = ReplaceStep::Write;
+  if (ReplaceFile(folder, kFileName, 0600, /*durable=*/true, fill, &failed)) return ERROR_SUCCESS;
   const int error = errno;
-  ok = close(fd) == 0 && ok;
-  if (!ok) {
-    unlinkat(folder, temp.c_str(), 0);
-    return Fail(ErrorFromErrno(error), "cannot write " + path + ": " + std::strerror(error));
-  }
-  if (renameat(folder, temp.c_str(), folder, kFileName) != 0) {
-    const int renameError = errno;
-    unlinkat(folder, temp.c_str(), 0);
-    return Fail(ErrorFromErrno(renameError), "cannot replace " + path + ": " + std::strerror(renameError));
-  }
-  fsync(folder);  // the rename itself reaches the disk
-  return ERROR_SUCCESS;
+  const std::string what = failed == ReplaceStep::Create  ? "cannot write in " + Folder(path)
+                           : failed == ReplaceStep::Write ? "cannot write " + path
+                                                          : "cannot replace " + path;
+  return Fail(ErrorFromErrno(error), what + ": " + std::strerror(error));
 }
 
 // Under the lock, files of saves that never finished (a process killed while
@@ -313,19 +249,8 @@ LONG ReplaceFile(int folder, const std::string& path, const std::string& text, c
 // empty lock file earlier versions left beside the settings. Links of those
 // names are left alone.
 void RemoveLeftovers(int folder) {
-  const int listing = dup(folder);
-  if (listing < 0) return;
-  DIR* entries = fdopendir(listing);
-  if (!entries) {
-    close(listing);
-    return;
-  }
-  std::vector<std::string> names;
-  while (const dirent* entry = readdir(entries)) {
-    const std::string name = entry->d_name;
-    if (name.rfind(kTemporaryPrefix, 0) == 0 || name == kOldLockName) names.push_back(name);
-  }
-  closedir(entries);
+  const std::vector<std::string> names = FolderNames(
+      folder, [](const std::string& name) { return IsReplacementOf(name, kFileName) || name == kOldLockName; });
   for (const std::string& name : names) {
     struct stat st {};
     if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
@@ -342,7 +267,12 @@ LONG ChangeRegistry(const std::function<bool(RegistryDocument&)>& change) {
   const std::string path = RegistryFilePath();
   if (path.empty()) return Fail(ERROR_PATH_NOT_FOUND, NoFolderCause());
   const std::string folderPath = Folder(path);
-  if (!MakeFolders(folderPath)) {
+  // A file where the folder goes is no folder that could be made (opening it
+  // below would take it for a link).
+  struct stat there {};
+  const bool blocked = stat(folderPath.c_str(), &there) == 0 && !S_ISDIR(there.st_mode);
+  if (blocked) errno = ENOTDIR;
+  if (blocked || !MakeFolders(folderPath, 0700, MadeFolderOwner::Parent)) {
     return Fail(ErrorFromErrno(errno), "cannot create " + folderPath + ": " + std::strerror(errno));
   }
   const int folder = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -387,7 +317,7 @@ LONG ChangeRegistry(const std::function<bool(RegistryDocument&)>& change) {
     } else if (!change(document)) {
       result = ERROR_INVALID_PARAMETER;
     } else if (document.Text() != text || !existed) {
-      result = ReplaceFile(folder, path, document.Text(), existed ? &old : nullptr);
+      result = WriteSettingsFile(folder, path, document.Text(), existed ? &old : nullptr);
     }
   }
   if (result == ERROR_SUCCESS) RemoveLeftovers(folder);

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/dialog.h"
 #include "platform/error_sink.h"
+#include "platform/gl_procs.h"
 #include "platform/gl_window_context.h"
 #include "platform/libraries.h"
 #include "platform/message_box.h"

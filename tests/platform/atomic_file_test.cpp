@@ -18,22 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_folder.h"
+
 namespace platform {
 namespace {
 
-class TempFolder {
- public:
-  TempFolder() {
-    char name[] = "/tmp/hl-atomic-XXXXXX";
-    path_ = mkdtemp(name);
-  }
-  ~TempFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using testing_support::ScratchFolder;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -60,25 +50,25 @@ bool Writes(int fd, const std::string& bytes) { return WriteAll(fd, bytes.data()
 TEST(ReplaceFile, EndsWithTheWholeNewFileOrTheOldOneAndNothingBeside) {
   struct Case {
     const char* what;
-    std::function<void(const TempFolder&)> plant;
+    std::function<void(const ScratchFolder&)> plant;
     std::function<bool(int fd)> fill;
     bool replaced;
     ReplaceStep step;  // when not replaced
     int cause;         // errno, when not replaced
-    std::function<void(const TempFolder&)> check;
+    std::function<void(const ScratchFolder&)> check;
     std::vector<std::string> listing;
   };
   const Case cases[] = {
-      {"a new file", [](const TempFolder&) {}, [](int fd) { return Writes(fd, "new"); }, true, {}, 0,
-       [](const TempFolder& t) { EXPECT_EQ(ReadFile(t.File("name")), "new"); },
+      {"a new file", [](const ScratchFolder&) {}, [](int fd) { return Writes(fd, "new"); }, true, {}, 0,
+       [](const ScratchFolder& t) { EXPECT_EQ(ReadFile(t.File("name")), "new"); },
        {"name"}},
       {"a link planted under the name is replaced, what it points to stays",
-       [](const TempFolder& t) {
+       [](const ScratchFolder& t) {
          WriteFile(t.File("victim"), "precious");
          ASSERT_EQ(symlink(t.File("victim").c_str(), t.File("name").c_str()), 0);
        },
        [](int fd) { return Writes(fd, "new"); }, true, {}, 0,
-       [](const TempFolder& t) {
+       [](const ScratchFolder& t) {
          EXPECT_EQ(ReadFile(t.File("victim")), "precious");
          struct stat st {};
          ASSERT_EQ(lstat(t.File("name").c_str(), &st), 0);
@@ -87,28 +77,28 @@ TEST(ReplaceFile, EndsWithTheWholeNewFileOrTheOldOneAndNothingBeside) {
        },
        {"name", "victim"}},
       {"a fill that fails part-way leaves the old file whole",
-       [](const TempFolder& t) { WriteFile(t.File("name"), "the old file"); },
+       [](const ScratchFolder& t) { WriteFile(t.File("name"), "the old file"); },
        [](int fd) {
          Writes(fd, "half");
          errno = ENOSPC;
          return false;
        },
        false, ReplaceStep::Write, ENOSPC,
-       [](const TempFolder& t) { EXPECT_EQ(ReadFile(t.File("name")), "the old file"); },
+       [](const ScratchFolder& t) { EXPECT_EQ(ReadFile(t.File("name")), "the old file"); },
        {"name"}},
       {"a folder under the name: the rename fails and the folder stays",
-       [](const TempFolder& t) {
+       [](const ScratchFolder& t) {
          ASSERT_EQ(mkdir(t.File("name").c_str(), 0700), 0);
          WriteFile(t.File("name/inside"), "kept");
        },
        [](int fd) { return Writes(fd, "new"); }, false, ReplaceStep::Rename, EISDIR,
-       [](const TempFolder& t) { EXPECT_EQ(ReadFile(t.File("name/inside")), "kept"); },
+       [](const ScratchFolder& t) { EXPECT_EQ(ReadFile(t.File("name/inside")), "kept"); },
        {"name"}},
   };
   for (const Case& c : cases) {
     for (const bool durable : {false, true}) {
       SCOPED_TRACE(std::string(c.what) + (durable ? ", durable" : ""));
-      TempFolder temp;
+      ScratchFolder temp;
       c.plant(temp);
       const int folder = open(temp.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       ASSERT_GE(folder, 0);
@@ -131,22 +121,22 @@ TEST(ReplaceFile, EndsWithTheWholeNewFileOrTheOldOneAndNothingBeside) {
 TEST(MakeFolders, MakesWhatIsMissingAndNamesTheFolderItCouldNotMake) {
   struct Case {
     const char* what;
-    std::function<void(const TempFolder&)> plant;
+    std::function<void(const ScratchFolder&)> plant;
     const char* folder;  // under the temporary folder
     bool made;
     const char* failed;  // when not made
   };
   const Case cases[] = {
-      {"every missing level", [](const TempFolder&) {}, "a/b/c", true, nullptr},
-      {"all there already", [](const TempFolder& t) { ASSERT_EQ(mkdir(t.File("a").c_str(), 0700), 0); }, "a", true,
+      {"every missing level", [](const ScratchFolder&) {}, "a/b/c", true, nullptr},
+      {"all there already", [](const ScratchFolder& t) { ASSERT_EQ(mkdir(t.File("a").c_str(), 0700), 0); }, "a", true,
        nullptr},
-      {"a file on the way", [](const TempFolder& t) { WriteFile(t.File("a"), "x"); }, "a/b/c", false, "a/b"},
+      {"a file on the way", [](const ScratchFolder& t) { WriteFile(t.File("a"), "x"); }, "a/b/c", false, "a/b"},
       {"a file at the end counts as made: opening it says what it is",
-       [](const TempFolder& t) { WriteFile(t.File("a"), "x"); }, "a", true, nullptr},
+       [](const ScratchFolder& t) { WriteFile(t.File("a"), "x"); }, "a", true, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempFolder temp;
+    ScratchFolder temp;
     c.plant(temp);
     std::string failed;
     errno = 0;

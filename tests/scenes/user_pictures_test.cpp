@@ -483,11 +483,10 @@ class UserPicturesScene : public ::testing::Test {
   }
   void TearDown() override {
     renderer.Destroy();
-    userPictureFolder.clear();
     platform::UseTimeSource(nullptr);
   }
   ZoomScene* Start(const std::string& folder) {
-    userPictureFolder = folder;
+    renderer.sceneOptions.pictureFolder = folder;
     renderer.Create(64, 64);
     return dynamic_cast<ZoomScene*>(renderer.scene.get());
   }
@@ -605,7 +604,6 @@ TEST(DeferredPictures, DecodeAtTheFirstVisibleFrameAndDrawTheSameFrames) {
     const bool defer = run > 0;
     ResetRendererProcessState();
     lastConfigSwitch = 0;
-    deferHiddenPictures = defer;
     if (run == 2) {
       DecodeFirstPicturesAhead().join();
       for (int i = 0; i < kZoomLayers; ++i) {
@@ -614,6 +612,7 @@ TEST(DeferredPictures, DecodeAtTheFirstVisibleFrameAndDrawTheSameFrames) {
     }
     clock.SetCounter(0);  // the renderer's clock starts here
     KaleidoscopeRenderer renderer;
+    renderer.sceneOptions.deferHiddenPictures = defer;
     renderer.Create(96, 64);
     auto* scene = dynamic_cast<ZoomScene*>(renderer.scene.get());
     ASSERT_NE(scene, nullptr);
@@ -644,7 +643,6 @@ TEST(DeferredPictures, DecodeAtTheFirstVisibleFrameAndDrawTheSameFrames) {
     runs.push_back(frames);
     renderer.Destroy();
   }
-  deferHiddenPictures = false;
   platform::UseTimeSource(nullptr);
   // At time 0 only layer 1 (departing) shows; layer 0 arrives at alpha 0.
   EXPECT_EQ(pendingAtStart, (std::vector<std::string>{"0000", "1011", "1011"}));

@@ -151,12 +151,12 @@ void BM_StartAndFirstFrame(benchmark::State& state) {
   }
   platform::VirtualTimeSource clock;
   platform::UseTimeSource(&clock);
-  deferHiddenPictures = state.range(0) != 0;
   for (auto _ : state) {
     ResetRendererProcessState();
     lastConfigSwitch = 0;
     clock.SetCounter(0);
     KaleidoscopeRenderer renderer;
+    renderer.sceneOptions.deferHiddenPictures = state.range(0) != 0;
     renderer.Create(1280, 720);
     renderer.Frame(true);
     benchmark::DoNotOptimize(context.ReadPixels());
@@ -164,7 +164,6 @@ void BM_StartAndFirstFrame(benchmark::State& state) {
     renderer.Destroy();
     state.ResumeTiming();
   }
-  deferHiddenPictures = false;
   platform::UseTimeSource(nullptr);
   state.SetLabel(state.range(0) ? "hidden pictures deferred" : "all pictures at start");
 }

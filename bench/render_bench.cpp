@@ -73,7 +73,7 @@ void BM_RenderThroughput720p(benchmark::State& state) {
     options.overwrite = true;
     ResetRendererProcessState();
     const double start = Now();
-    if (RunOffscreenRender(options, true) != 0) {
+    if (RunOffscreenRender(options, RunOptions{}) != 0) {
       state.SkipWithError("the render failed");
       return;
     }

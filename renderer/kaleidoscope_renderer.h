@@ -8,6 +8,7 @@
 
 #include "renderer/wedge_config.h"
 #include "scenes/scene.h"
+#include "scenes/scene_options.h"
 
 namespace hl {
 
@@ -67,6 +68,10 @@ class KaleidoscopeRenderer {
   bool mirrors = true;
   float timeSeconds = 0;
   std::vector<ViewRect> views;  // empty: the whole window
+  // What the run asks of the scene, set before Create: the designed Create
+  // and the scene's Init take no more than the size, and the scene reaches
+  // its renderer.
+  SceneOptions sceneOptions;
 };
 
 // Program-wide renderer state: one instance per process.

@@ -4,8 +4,6 @@
 
 namespace hl {
 
-bool warmDriverAtStart = false;
-
 namespace {
 SceneFactory overrideFactory = nullptr;
 }  // namespace

@@ -70,10 +70,4 @@ Scene* CreateScene(int index, KaleidoscopeRenderer* renderer);
 using SceneFactory = Scene* (*)(int index, KaleidoscopeRenderer* renderer);
 void OverrideSceneFactory(SceneFactory factory);
 
-// Program-wide: when set before a scene's Init, the scene draws each GL state
-// its passes use once, invisibly, before the first frame: a software driver's
-// shaders for them are made at start, and the memory they take is all taken
-// then. The window modes set it; a render, which may draw one frame, does not.
-extern bool warmDriverAtStart;
-
 }  // namespace hl

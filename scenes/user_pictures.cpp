@@ -11,9 +11,6 @@
 #include "platform/termination.h"
 
 namespace hl {
-
-std::string userPictureFolder;
-
 namespace {
 
 constexpr uint64_t kMaxDecodedPixels = 16u << 20;

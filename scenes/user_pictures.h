@@ -13,10 +13,6 @@ namespace hl {
 
 constexpr int kUserPictureMaxSide = 1024;
 
-// Program-wide: the folder whose pictures the zoom scene shows; empty for the
-// embedded ones. Set by start-up from --pictures or the "PictureFolder" setting.
-extern std::string userPictureFolder;
-
 // The paths of the first `count` regular files of `folder` whose names end in
 // .jpg or .jpeg (any case), in byte order of their names. An unreadable or
 // missing folder gives none.

@@ -17,7 +17,6 @@ const char* const kZoomPictureNames[kZoomLayers] = {"JPEG_EYE", "JPEG_PELIROREL"
 
 ZoomScene* currentZoomScene = nullptr;
 float lastConfigSwitch = 0;
-bool deferHiddenPictures = false;
 PictureTexture picturesDecodedAhead[kZoomLayers];
 
 bool LayerShownInFirstFrame(int i) {
@@ -230,17 +229,17 @@ void ZoomScene::Init() {
   // The user's own pictures, where there are any, take the embedded ones'
   // places; a layer whose file does not load keeps its embedded picture.
   bool own[kZoomLayers] = {};
-  LoadUserPictures(userPictureFolder, textures.get(), kZoomLayers, own);
+  LoadUserPictures(renderer->sceneOptions.pictureFolder, textures.get(), kZoomLayers, own);
   for (int i = 0; i < kZoomLayers; ++i) {
     if (own[i]) continue;
     PictureTexture& t = textures[i];
-    picturePending[i] = deferHiddenPictures && ReadPictureHeader(kZoomPictureNames[i], &t.width, &t.height, &t.bitsPerPixel);
+    picturePending[i] = renderer->sceneOptions.deferHiddenPictures && ReadPictureHeader(kZoomPictureNames[i], &t.width, &t.height, &t.bitsPerPixel);
     if (!picturePending[i]) LoadPicture(i);
   }
   glDisable(GL_LIGHTING);
   for (int i = 0; i < kZoomLayers; ++i) layers[i].Setup(i);
   glClearColor(0, 0, 0, 1);
-  if (warmDriverAtStart) WarmUpDriver();
+  if (renderer->sceneOptions.warmDriverAtStart) WarmUpDriver();
 }
 
 void ZoomScene::Update() {

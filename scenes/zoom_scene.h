@@ -103,7 +103,7 @@ class ZoomScene : public Scene {
   void SetLayerColour(float red, float green, float blue, float alpha);
 
   // Embedded pictures whose decoding waits for their layer's first visible
-  // frame (see deferHiddenPictures); their size is already in `textures`.
+  // frame (see SceneOptions::deferHiddenPictures); their size is already in `textures`.
   bool picturePending[kZoomLayers] = {};
 
  private:
@@ -127,11 +127,6 @@ class ZoomScene : public Scene {
 // offers what the one-pass drawing of two layers needs: several texture units
 // whose results combine, each able to read another unit's texture.
 bool OffersLayerCombining(const char* extensions, const char* hidden);
-
-// Program-wide: when set before Init, the embedded pictures are decoded at the
-// first frame their layer shows instead of all at start: a render of a few
-// frames decodes only what it draws. The frames are the same either way.
-extern bool deferHiddenPictures;
 
 // Whether layer `i` shows in the scene's first frame (at time 0, where each
 // layer stands at its starting phase): its picture is needed first.

@@ -6,15 +6,11 @@
 #include "platform/termination.h"
 #include "platform/window_system.h"
 #include "renderer/fps_overlay.h"
-#include "shell/run_mode.h"
 #include "shell/saver_window.h"
 
 namespace hl {
 
 using namespace platform;
-
-bool fpsOverlayByOption = false;
-unsigned frameDelayMilliseconds = 10;
 
 namespace {
 
@@ -54,8 +50,8 @@ void ReleaseGlContext(GlContextHandle context) {
   DeleteGlContext(context);
 }
 
-void RunFrameLoop(WindowHandle window, const FrameFunction& frame) {
-  const std::unique_ptr<FpsOverlay> overlay = fpsOverlayByOption ? std::make_unique<FpsOverlay>() : nullptr;
+void RunFrameLoop(WindowHandle window, const RunOptions& options, const FrameFunction& frame) {
+  const std::unique_ptr<FpsOverlay> overlay = options.fpsOverlay ? std::make_unique<FpsOverlay>() : nullptr;
   activeOverlay = overlay.get();
   for (;;) {
     if (TerminationRequested() && IsWindow(window)) DestroyWindow(window);
@@ -73,10 +69,10 @@ void RunFrameLoop(WindowHandle window, const FrameFunction& frame) {
     if (present) SwapBuffers(window);
     if (overlay) {
       const int64_t before = QueryPerformanceCounter();
-      platform::Sleep(frameDelayMilliseconds);
+      platform::Sleep(options.frameDelayMilliseconds);
       overlay->Slept(CounterSeconds(QueryPerformanceCounter() - before));
     } else {
-      platform::Sleep(frameDelayMilliseconds);
+      platform::Sleep(options.frameDelayMilliseconds);
     }
   }
   activeOverlay = nullptr;

@@ -5,6 +5,7 @@
 
 #include "platform/gl_window_context.h"
 #include "platform/window_types.h"
+#include "shell/run_options.h"
 
 namespace hl {
 
@@ -28,13 +29,13 @@ using FrameFunction = std::function<bool()>;
 
 // Runs until the quit message: a waiting message is removed and dispatched
 // first; only when the queue is empty is a frame drawn, the buffers swapped when
-// it says so, and frameDelayMilliseconds slept (10 ms unless -delay says
-// otherwise). A termination signal destroys `window`, so the loop ends
+// it says so, and the run's frameDelayMilliseconds slept (10 ms unless -delay
+// says otherwise). A termination signal destroys `window`, so the loop ends
 // through WM_DESTROY and the quit message like any other close.
-// With fpsOverlayByOption (run_mode.h) the frame-rate overlay is drawn over
-// each frame before the swap, in the viewport the frame leaves set; when the
-// frame is not swapped (a front-buffer scene) it is drawn all the same.
-void RunFrameLoop(platform::WindowHandle window, const FrameFunction& frame);
+// With the run's fpsOverlay the frame-rate overlay is drawn over each frame
+// before the swap, in the viewport the frame leaves set; when the frame is not
+// swapped (a front-buffer scene) it is drawn all the same.
+void RunFrameLoop(platform::WindowHandle window, const RunOptions& options, const FrameFunction& frame);
 
 // The running loop's overlay, for tests; nullptr when none runs.
 const FpsOverlay* ActiveFpsOverlay();

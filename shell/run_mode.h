@@ -1,6 +1,7 @@
 #pragma once
 // The run modes of the screen-saver command line, and the program-wide values
-// start-up sets for the other parts of the shell.
+// start-up sets for the other parts of the shell. The options of one run
+// travel apart, as a record (shell/run_options.h).
 #include "platform/window_types.h"
 
 namespace hl {
@@ -17,17 +18,5 @@ enum RunMode : int {
 
 extern RunMode runMode;
 extern SaverSettings* settings;
-
-// --no-mirrors on the command line: the saver window draws without mirrors
-// whatever the "Use Mirrors" setting says. Set by main before the run.
-extern bool mirrorsDisabledByOption;
-
-// -fps or --fps-overlay: every frame loop draws the frame-rate overlay. Set by
-// main before the run.
-extern bool fpsOverlayByOption;
-
-// The sleep after each frame of every frame loop, 10 ms as designed; -delay
-// sets it. Set by main before the run.
-extern unsigned frameDelayMilliseconds;
 
 }  // namespace hl

@@ -2,7 +2,6 @@
 
 #include "platform/dialog.h"
 #include "platform/password_services.h"
-#include "scenes/user_pictures.h"
 #include "shell/command_line.h"
 #include "shell/config_dialog.h"
 #include "shell/run_mode.h"
@@ -29,22 +28,13 @@ std::string JoinCommandLine(const std::vector<std::string>& arguments) {
 
 void ChangeSaverPassword(platform::WindowHandle parent) { platform::ChangeScreenSaverPassword(parent); }
 
-void ApplySettingOverrides(const SettingOverrides& overrides, SaverSettings& settings) {
-  if (overrides.mirrors != Choice::Unset) settings.useMirrors = overrides.mirrors == Choice::On ? 1 : 0;
-  if (!overrides.pictureFolder.empty()) settings.pictureFolder = overrides.pictureFolder;
-}
-
-int SaverMain(const std::string& commandLine, int showCommand, const SettingOverrides& overrides) {
+int SaverMain(const std::string& commandLine, int showCommand, const RunOptions& options) {
   const SaverCommandLine command = ParseSaverCommandLine(commandLine);
   runMode = command.mode;
 
   settings = new SaverSettings;
   LoadSystemSaverSettings(*settings);
   LoadOwnSettings(*settings);
-  if (runMode == RunSaver || runMode == RunPreview) {
-    ApplySettingOverrides(overrides, *settings);
-    userPictureFolder = settings->pictureFolder;
-  }
 
   int status = 0;
   switch (runMode) {
@@ -63,7 +53,7 @@ int SaverMain(const std::string& commandLine, int showCommand, const SettingOver
     }
     case RunSaver:
     case RunPreview:
-      if (!RunSaverWindow(command.parent, showCommand)) status = 1;
+      if (!RunSaverWindow(command.parent, showCommand, options)) status = 1;
       break;
     case RunNone:
       break;

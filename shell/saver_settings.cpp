@@ -19,7 +19,6 @@ void QueryFourBytes(platform::HKEY key, const char* name, T* field) {
   }
 }
 
-constexpr const char* kPictureFolderValue = "PictureFolder";
 constexpr platform::DWORD kMaxPathBytes = 4096;
 
 // A string value: the bytes up to the first NUL, when the value fits.
@@ -35,51 +34,63 @@ bool QueryString(platform::HKEY key, const char* name, std::string* text) {
   return true;
 }
 
+// The settings this store keeps, with their names, keys and defaults.
+constexpr const SettingRecord& kPasswordDelay = SettingFor(SettingId::PasswordDelay);
+constexpr const SettingRecord& kMouseThreshold = SettingFor(SettingId::MouseThreshold);
+constexpr const SettingRecord& kUseMirrors = SettingFor(SettingId::UseMirrors);
+constexpr const SettingRecord& kPictureFolder = SettingFor(SettingId::PictureFolder);
+
+// The system's values share one key, the program's own another.
+static_assert(kPasswordDelay.key == SettingKey::System && kMouseThreshold.key == SettingKey::System);
+static_assert(kUseMirrors.key == SettingKey::Own && kPictureFolder.key == SettingKey::Own);
+static_assert(kUseMirrors.type == SettingType::Dword && kPictureFolder.type == SettingType::String);
+
 }  // namespace
 
 void LoadSystemSaverSettings(SaverSettings& settings) {
-  settings.passwordDelay = 15;
-  settings.mouseThreshold = 50;
+  settings.passwordDelay = kPasswordDelay.defaultDword;
+  settings.mouseThreshold = static_cast<int32_t>(kMouseThreshold.defaultDword);
   settings.checkingPassword = 0;
   platform::HKEY key = nullptr;
-  if (platform::RegOpenKeyExA(platform::HKEY_CURRENT_USER, kSystemSaverKey, 0, platform::KEY_ALL_ACCESS, &key) !=
-      platform::ERROR_SUCCESS) {
+  if (platform::RegOpenKeyExA(platform::HKEY_CURRENT_USER, KeyPath(kPasswordDelay.key), 0, platform::KEY_ALL_ACCESS,
+                              &key) != platform::ERROR_SUCCESS) {
     return;
   }
-  QueryFourBytes(key, "Password Delay", &settings.passwordDelay);
-  QueryFourBytes(key, "Mouse Threshold", &settings.mouseThreshold);
+  QueryFourBytes(key, kPasswordDelay.valueName, &settings.passwordDelay);
+  QueryFourBytes(key, kMouseThreshold.valueName, &settings.mouseThreshold);
   platform::RegCloseKey(key);
 }
 
 void LoadOwnSettings(SaverSettings& settings) {
-  settings.useMirrors = 1;
-  settings.pictureFolder.clear();
+  settings.useMirrors = kUseMirrors.defaultDword;
+  settings.pictureFolder = kPictureFolder.defaultString;
   platform::HKEY key = nullptr;
-  if (platform::RegOpenKeyExA(platform::HKEY_CURRENT_USER, kOwnKey, 0, platform::KEY_ALL_ACCESS, &key) !=
-      platform::ERROR_SUCCESS) {
+  if (platform::RegOpenKeyExA(platform::HKEY_CURRENT_USER, KeyPath(kUseMirrors.key), 0, platform::KEY_ALL_ACCESS,
+                              &key) != platform::ERROR_SUCCESS) {
     return;
   }
-  QueryFourBytes(key, "UseMirrors", &settings.useMirrors);
-  QueryString(key, kPictureFolderValue, &settings.pictureFolder);
+  QueryFourBytes(key, kUseMirrors.valueName, &settings.useMirrors);
+  QueryString(key, kPictureFolder.valueName, &settings.pictureFolder);
   platform::RegCloseKey(key);
 }
 
 platform::LONG SaveOwnSettings(const SaverSettings& settings) {
   platform::HKEY key = nullptr;
   const platform::LONG created =
-      platform::RegCreateKeyExA(platform::HKEY_CURRENT_USER, kOwnKey, 0, nullptr, platform::REG_OPTION_NON_VOLATILE,
-                                platform::KEY_ALL_ACCESS, nullptr, &key, nullptr);
+      platform::RegCreateKeyExA(platform::HKEY_CURRENT_USER, KeyPath(kUseMirrors.key), 0, nullptr,
+                                platform::REG_OPTION_NON_VOLATILE, platform::KEY_ALL_ACCESS, nullptr, &key, nullptr);
   if (created != platform::ERROR_SUCCESS) return created;
   platform::BYTE bytes[4];
   std::memcpy(bytes, &settings.useMirrors, sizeof bytes);
-  platform::LONG result = platform::RegSetValueExA(key, "UseMirrors", 0, platform::REG_DWORD, bytes, sizeof bytes);
+  platform::LONG result =
+      platform::RegSetValueExA(key, kUseMirrors.valueName, 0, platform::REG_DWORD, bytes, sizeof bytes);
   // Written only when there is a folder to keep or one to forget, so the file
   // of a user who never chose one holds just the designed value.
   std::string stored;
   if (result == platform::ERROR_SUCCESS &&
-      (!settings.pictureFolder.empty() || QueryString(key, kPictureFolderValue, &stored))) {
+      (!settings.pictureFolder.empty() || QueryString(key, kPictureFolder.valueName, &stored))) {
     const std::string& folder = settings.pictureFolder;
-    result = platform::RegSetValueExA(key, kPictureFolderValue, 0, platform::REG_SZ,
+    result = platform::RegSetValueExA(key, kPictureFolder.valueName, 0, platform::REG_SZ,
                                       reinterpret_cast<const platform::BYTE*>(folder.c_str()),
                                       static_cast<platform::DWORD>(folder.size() + 1));
   }

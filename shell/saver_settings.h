@@ -6,26 +6,24 @@
 
 #include "platform/registry.h"
 #include "platform/window_types.h"
+#include "shell/setting_table.h"
 
 namespace hl {
 
+// The defaults are the setting table's.
 struct SaverSettings {
   platform::WindowHandle window = platform::kNoWindow;
-  uint32_t passwordDelay = 15;  // seconds
-  int32_t mouseThreshold = 50;  // pixels
+  uint32_t passwordDelay = SettingFor(SettingId::PasswordDelay).defaultDword;  // seconds
+  int32_t mouseThreshold = static_cast<int32_t>(SettingFor(SettingId::MouseThreshold).defaultDword);  // pixels
   platform::ScreenPoint cursorRef;
   uint32_t startTick = 0;  // milliseconds
   int checkingPassword = 0;
   int closeRequested = 0;
-  uint32_t useMirrors = 1;
+  uint32_t useMirrors = SettingFor(SettingId::UseMirrors).defaultDword;
   // The folder of the user's own pictures ("PictureFolder"); empty: the
   // embedded pictures.
-  std::string pictureFolder;
+  std::string pictureFolder = SettingFor(SettingId::PictureFolder).defaultString;
 };
-
-// The registry key and values, as the system and this program name them.
-constexpr const char* kSystemSaverKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Screen Savers";
-constexpr const char* kOwnKey = "Software\\Qz\\Harbor Lights";
 
 void LoadSystemSaverSettings(SaverSettings& settings);
 void LoadOwnSettings(SaverSettings& settings);

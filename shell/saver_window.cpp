@@ -32,7 +32,6 @@ using platform::WindowHandle;
 using platform::WParam;
 
 WindowHandle saverWindow = platform::kNoWindow;
-bool mirrorsDisabledByOption = false;
 
 namespace {
 
@@ -182,8 +181,9 @@ void EndPasswordCheck(SaverSettings& s) {
 
 bool VerifySaverPassword(WindowHandle window) { return platform::VerifyScreenSaverPassword(window); }
 
-bool RunSaverWindow(WindowHandle parent, int showCommand) {
+bool RunSaverWindow(WindowHandle parent, int showCommand, const RunOptions& options) {
   using namespace platform;
+  ApplySettingOverrides(options.overrides, *settings);
   Connection connection;
   if (!CurrentWindowSystem()) {
     if (!ConnectWindowSystem()) return false;  // it said why, in one line
@@ -248,17 +248,16 @@ bool RunSaverWindow(WindowHandle parent, int showCommand) {
 
   auto ownedRenderer = std::make_unique<KaleidoscopeRenderer>();
   renderer = ownedRenderer.get();
+  renderer->sceneOptions = options.scene;
+  renderer->sceneOptions.pictureFolder = settings->pictureFolder;
+  renderer->sceneOptions.warmDriverAtStart = true;  // a long run: the driver's shaders all at start
   if (runMode == RunSaver) pictureDecodeInterrupted = InputClosesStartingSaver;
-  warmDriverAtStart = true;  // a long run: the driver's shaders all at start
   renderer->Create(width, height);
   pictureDecodeInterrupted = nullptr;
   if (runMode == RunSaver) UpdateMonitorViews(*renderer, window, MonitorPolicy::kFullScreen);
   ShowWindow(window, showCommand);
 
-  RunFrameLoop(window, [] {
-    const bool mirrors = settings->useMirrors != 0 && !mirrorsDisabledByOption;
-    return renderer->Frame(mirrors);
-  });
+  RunFrameLoop(window, options, [] { return renderer->Frame(settings->useMirrors != 0); });
 
   renderer->Destroy();
   ownedRenderer.reset();

@@ -3,6 +3,7 @@
 // policy.
 #include "platform/messages.h"
 #include "platform/window_types.h"
+#include "shell/run_options.h"
 
 namespace hl {
 
@@ -24,8 +25,9 @@ extern platform::WindowHandle saverWindow;
 // Returns when the window is gone or set-up failed; false when the run could
 // not start (its message has been shown). A preview whose parent names no
 // window ends at once and counts as done. Connects to the window system unless
-// a backend is installed already (tests install a fake one).
-bool RunSaverWindow(platform::WindowHandle parent, int showCommand);
+// a backend is installed already (tests install a fake one). The command
+// line's word in `options` is weighed into `settings` first.
+bool RunSaverWindow(platform::WindowHandle parent, int showCommand, const RunOptions& options = RunOptions{});
 
 // Watches keyboard, mouse and activation in saver mode and closes the saver.
 platform::LResult SaverWindowProc(platform::WindowHandle window, uint32_t message, platform::WParam wParam,

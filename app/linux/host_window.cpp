@@ -18,6 +18,7 @@
 #include "renderer/kaleidoscope_renderer.h"
 #include "shell/frame_loop.h"
 #include "shell/monitor_views.h"
+#include "shell/saver_settings.h"
 #include "shell/saver_window.h"
 
 namespace hl {
@@ -117,7 +118,7 @@ WindowHandle OpenHostWindow(const LongOptions& options) {
   }
 }
 
-int RunOnWindow(const LongOptions& options) {
+int RunOnWindow(const LongOptions& options, const RunOptions& run, const SaverSettings& own) {
   WindowClass windowClass;
   windowClass.name = kHostClassName;
   windowClass.procedure = HostWindowProc;
@@ -144,7 +145,9 @@ int RunOnWindow(const LongOptions& options) {
   if (!context) return 1;
 
   auto renderer = std::make_unique<KaleidoscopeRenderer>();
-  warmDriverAtStart = true;  // a long run: the driver's shaders all at start
+  renderer->sceneOptions = run.scene;
+  renderer->sceneOptions.pictureFolder = own.pictureFolder;
+  renderer->sceneOptions.warmDriverAtStart = true;  // a long run: the driver's shaders all at start
   renderer->Create(width, height);
   hostRenderer = renderer.get();
   // The daemon's window and the root window cover the screen; -window-id's
@@ -155,8 +158,8 @@ int RunOnWindow(const LongOptions& options) {
   UpdateMonitorViews(*renderer, window, hostPolicy);
   ShowWindow(window, 0);
 
-  const bool mirrors = !options.noMirrors;
-  RunFrameLoop(window, [&] { return renderer->Frame(mirrors); });
+  const bool mirrors = own.useMirrors != 0;
+  RunFrameLoop(window, run, [&] { return renderer->Frame(mirrors); });
 
   hostRenderer = nullptr;
   renderer->Destroy();
@@ -167,10 +170,15 @@ int RunOnWindow(const LongOptions& options) {
 
 }  // namespace
 
-int RunHostWindow(const LongOptions& options) {
+int RunHostWindow(const LongOptions& options, const RunOptions& run) {
+  // The daemon starts us with its own options only; what was chosen in our
+  // dialog counts where the command line is silent.
+  SaverSettings own;
+  LoadOwnSettings(own);
+  ApplySettingOverrides(run.overrides, own);
   if (!ConnectWindowSystem()) return 1;
   WatchTerminationSignals();
-  const int status = RunOnWindow(options);
+  const int status = RunOnWindow(options, run, own);
   ResetWindowState();
   DisconnectWindowSystem();
   return status;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "shell/command_line.h"
+#include "shell/setting_table.h"
 
 namespace hl {
 namespace {
@@ -98,11 +99,51 @@ long RenderOptions::FrameCount() const {
 
 namespace {
 
+// A setting's option: `value` takes the argument after it (false, with the
+// error set, when there is none).
+template <typename TakeValue>
+bool ParseSetting(const SettingRecord& setting, bool negated, const std::string& arg, TakeValue value,
+                  LongOptions* options, std::string* error) {
+  std::string v;
+  switch (setting.id) {
+    case SettingId::UseMirrors:
+      options->mirrors = negated ? Choice::Off : Choice::On;
+      return true;
+    case SettingId::FpsOverlay:
+      options->fpsOverlay = true;
+      return true;
+    case SettingId::FrameDelay: {
+      if (!value(&v)) return false;
+      uint64_t delay = 0;
+      if (!ParseDecimal(v, kMaxDelayMicroseconds, &delay)) {
+        *error = arg + " takes microseconds from 0 to 10000000, not '" + v + "'";
+        return false;
+      }
+      options->delayMicroseconds = static_cast<long>(delay);
+      return true;
+    }
+    case SettingId::PictureFolder:
+      if (!value(&v)) return false;
+      if (v.empty()) {
+        *error = arg + " needs a folder";
+        return false;
+      }
+      options->picturesDirectory = v;
+      return true;
+    case SettingId::PasswordDelay:
+    case SettingId::MouseThreshold:
+      break;  // the system's: no option gives them
+  }
+  *error = "unknown option " + arg + " (see --help)";
+  return false;
+}
+
 bool ParseArguments(int argc, const char* const* argv, LongOptions* options, std::string* error) {
   *options = LongOptions{};
   options->rest.push_back(argc > 0 && argv[0] ? argv[0] : "harbor-lights");
   bool renderValueGiven = false;
   std::string renderValueName;
+  bool negated = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i] ? argv[i] : "";
     const bool doubleDash = arg.rfind("--", 0) == 0;
@@ -165,10 +206,8 @@ bool ParseArguments(int argc, const char* const* argv, LongOptions* options, std
       options->renderOptions.overwrite = true;
       renderValueGiven = true;
       renderValueName = arg;
-    } else if (name == "no-mirrors") {
-      options->mirrors = Choice::Off;
-    } else if (name == "mirrors") {
-      options->mirrors = Choice::On;
+    } else if (const SettingRecord* setting = SettingForOption(arg.c_str(), &negated)) {
+      if (!ParseSetting(*setting, negated, arg, value, options, error)) return false;
     } else if (name == "root") {
       options->host = HostMode::Root;
     } else if (name == "window") {
@@ -189,23 +228,6 @@ bool ParseArguments(int argc, const char* const* argv, LongOptions* options, std
         *error = arg + " takes WIDTHxHEIGHT[+X+Y] (sizes 1 to 16384), not '" + v + "'";
         return false;
       }
-    } else if (name == "delay") {
-      if (!value(&v)) return false;
-      uint64_t delay = 0;
-      if (!ParseDecimal(v, kMaxDelayMicroseconds, &delay)) {
-        *error = arg + " takes microseconds from 0 to 10000000, not '" + v + "'";
-        return false;
-      }
-      options->delayMicroseconds = static_cast<long>(delay);
-    } else if ((!doubleDash && name == "fps") || (doubleDash && name == "fps-overlay")) {
-      options->fpsOverlay = true;
-    } else if (doubleDash && name == "pictures") {
-      if (!value(&v)) return false;
-      if (v.empty()) {
-        *error = arg + " needs a folder";
-        return false;
-      }
-      options->picturesDirectory = v;
     } else if (doubleDash) {
       *error = "unknown option " + arg + " (see --help)";
       return false;

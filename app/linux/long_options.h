@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/window_types.h"
+#include "shell/run_options.h"
 
 namespace hl {
 
@@ -52,10 +53,6 @@ struct WindowGeometry {
   int y = 0;
 };
 
-// A setting the command line may give in either direction; otherwise the
-// settings file decides.
-enum class Choice { Unset, On, Off };
-
 struct LongOptions {
   bool help = false;
   bool version = false;
@@ -65,14 +62,13 @@ struct LongOptions {
   platform::WindowHandle windowId = platform::kNoWindow;
   std::string windowIdText;  // as typed, for messages
   WindowGeometry geometry;
+  // What the command line gives of the settings in shell/setting_table.h,
+  // which spells their options.
   Choice mirrors = Choice::Unset;  // --mirrors / --no-mirrors
-  // For the daemon's windows: drawn without mirrors, once the command line and
-  // the settings file have been weighed (main decides; the parser leaves it).
-  bool noMirrors = false;
-  bool fpsOverlay = false;
+  bool fpsOverlay = false;         // -fps
   // -delay MICROSECONDS between frames; negative: the designed 10 ms.
   long delayMicroseconds = -1;
-  std::string picturesDirectory;
+  std::string picturesDirectory;  // --pictures DIR
   // The process's arguments that are not ours, program token first.
   std::vector<std::string> rest;
 };

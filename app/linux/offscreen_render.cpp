@@ -21,7 +21,6 @@
 #include "platform/clock.h"
 #include "platform/headless/headless_gl_context.h"
 #include "renderer/kaleidoscope_renderer.h"
-#include "scenes/user_pictures.h"
 #include "scenes/zoom_scene.h"
 
 namespace hl {
@@ -31,7 +30,7 @@ void Fail(const std::string& message) { std::fprintf(stderr, "harbor-lights: %s\
 
 }  // namespace
 
-int RunOffscreenRender(const RenderOptions& options, bool mirrors, AfterRender after) {
+int RunOffscreenRender(const RenderOptions& options, const RunOptions& run, AfterRender after) {
   std::string error;
   std::unique_ptr<frames::FrameOutput> output;
   if (options.ToStream()) {
@@ -62,7 +61,7 @@ int RunOffscreenRender(const RenderOptions& options, bool mirrors, AfterRender a
   // The first frame's pictures decode on the other core while the context is
   // made (the user's own pictures are read by the scene itself).
   std::thread ahead;
-  if (userPictureFolder.empty()) {
+  if (run.overrides.pictureFolder.empty()) {
     try {
       ahead = DecodeFirstPicturesAhead();
     } catch (const std::system_error&) {
@@ -80,8 +79,11 @@ int RunOffscreenRender(const RenderOptions& options, bool mirrors, AfterRender a
   }
 
   KaleidoscopeRenderer renderer;
-  deferHiddenPictures = true;  // the frames are known: decode only the pictures they show
+  renderer.sceneOptions = run.scene;
+  renderer.sceneOptions.pictureFolder = run.overrides.pictureFolder;
+  renderer.sceneOptions.deferHiddenPictures = true;  // the frames are known: decode only the pictures they show
   renderer.Create(options.width, options.height);
+  const bool mirrors = run.overrides.mirrors != Choice::Off;
 
   const bool progress = isatty(STDERR_FILENO) && frames > 1;
   const bool large = frames::IsLargeFrame(options.width, options.height);

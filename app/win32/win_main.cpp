@@ -1,5 +1,6 @@
 // The program's start: the system's command line and show command go to
-// SaverMain.
+// SaverMain, with the run options' defaults (the designed command line has
+// none of its own).
 #include "platform/win32/system.h"
 #include "shell/saver_main.h"
 
@@ -8,5 +9,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   startup.cb = sizeof startup;
   ::GetStartupInfoA(&startup);
   const int showCommand = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWDEFAULT;
-  return hl::SaverMain(::GetCommandLineA(), showCommand);
+  return hl::SaverMain(::GetCommandLineA(), showCommand, hl::RunOptions{});
 }

@@ -15,7 +15,6 @@
 #include "platform/window_system.h"
 #include "renderer/fps_overlay.h"
 #include "shell/frame_loop.h"
-#include "shell/run_mode.h"
 #include "tests/support/capability.h"
 #include "tests/support/gl_test_context.h"
 
@@ -40,14 +39,14 @@ class FrameLoopOverlayTest : public ::testing::Test {
     platform::ClearTerminationRequest();
     platform::UseTimeSource(&clock);
     clock.SetCounter(123'456'789);  // any origin
-    fpsOverlayByOption = true;
+    options.fpsOverlay = true;
   }
   void TearDown() override {
-    fpsOverlayByOption = false;
     platform::UseTimeSource(nullptr);
     platform::ResetWindowState();
   }
   OversleepingClock clock;
+  RunOptions options;
 };
 
 struct Change {
@@ -83,7 +82,7 @@ TEST_F(FrameLoopOverlayTest, FiguresMatchTheFramesCounted) {
     int frames = 0;
     std::vector<Change> changes;
     std::string lastFps = "FPS: --.-";
-    RunFrameLoop(platform::kNoWindow, [&] {
+    RunFrameLoop(platform::kNoWindow, options, [&] {
       const FpsOverlay* overlay = ActiveFpsOverlay();
       EXPECT_NE(overlay, nullptr);
       if (!overlay) {
@@ -121,7 +120,7 @@ TEST_F(FrameLoopOverlayTest, FiguresAreRenewedAboutOnceASecond) {
   std::vector<Change> changes;
   std::string lastLoad = "Load: --.-%";
   int frames = 0;
-  RunFrameLoop(platform::kNoWindow, [&] {
+  RunFrameLoop(platform::kNoWindow, options, [&] {
     const FpsOverlay* overlay = ActiveFpsOverlay();
     const double now = static_cast<double>(clock.Counter()) / clock.CounterFrequency() - start;
     if (overlay && overlay->LoadLine() != lastLoad) {
@@ -146,9 +145,9 @@ TEST_F(FrameLoopOverlayTest, FiguresAreRenewedAboutOnceASecond) {
 }
 
 TEST_F(FrameLoopOverlayTest, NoOverlayWithoutTheOption) {
-  fpsOverlayByOption = false;
+  options.fpsOverlay = false;
   bool seen = false;
-  RunFrameLoop(platform::kNoWindow, [&] {
+  RunFrameLoop(platform::kNoWindow, options, [&] {
     seen = ActiveFpsOverlay() != nullptr;
     platform::PostQuitMessage(0);
     return true;

@@ -99,11 +99,10 @@ class UserPicturesScene : public ::testing::Test {
   }
   void TearDown() override {
     renderer.Destroy();
-    userPictureFolder.clear();
     platform::UseTimeSource(nullptr);
   }
   ZoomScene* Start(const std::string& folder) {
-    userPictureFolder = folder;
+    renderer.sceneOptions.pictureFolder = folder;
     renderer.Create(64, 64);
     return dynamic_cast<ZoomScene*>(renderer.scene.get());
   }
@@ -221,7 +220,6 @@ TEST(DeferredPictures, DecodeAtTheFirstVisibleFrameAndDrawTheSameFrames) {
     const bool defer = run > 0;
     ResetRendererProcessState();
     lastConfigSwitch = 0;
-    deferHiddenPictures = defer;
     if (run == 2) {
       DecodeFirstPicturesAhead().join();
       for (int i = 0; i < kZoomLayers; ++i) {
@@ -230,6 +228,7 @@ TEST(DeferredPictures, DecodeAtTheFirstVisibleFrameAndDrawTheSameFrames) {
     }
     clock.SetCounter(0);  // the renderer's clock starts here
     KaleidoscopeRenderer renderer;
+    renderer.sceneOptions.deferHiddenPictures = defer;
     renderer.Create(96, 64);
     auto* scene = dynamic_cast<ZoomScene*>(renderer.scene.get());
     ASSERT_NE(scene, nullptr);
@@ -260,7 +259,6 @@ TEST(DeferredPictures, DecodeAtTheFirstVisibleFrameAndDrawTheSameFrames) {
     runs.push_back(frames);
     renderer.Destroy();
   }
-  deferHiddenPictures = false;
   platform::UseTimeSource(nullptr);
   // At time 0 only layer 1 (departing) shows; layer 0 arrives at alpha 0.
   EXPECT_EQ(pendingAtStart, (std::vector<std::string>{"0000", "1011", "1011"}));

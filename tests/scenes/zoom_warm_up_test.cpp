@@ -36,11 +36,11 @@ Animation Animate(bool warm) {
   if (!testing_support::CreateGlContext(context, kWidth, kHeight)) return run;
   ResetRendererProcessState();
   lastConfigSwitch = 0;
-  warmDriverAtStart = warm;
   platform::VirtualTimeSource clock;
   clock.SetCalendarTime(7);  // the seed: the same wedge changes in both runs
   platform::UseTimeSource(&clock);
   KaleidoscopeRenderer renderer;
+  renderer.sceneOptions.warmDriverAtStart = warm;
   renderer.Create(kWidth, kHeight);
   glGetIntegerv(GL_VIEWPORT, run.viewport);
   auto* scene = dynamic_cast<ZoomScene*>(renderer.scene.get());
@@ -57,7 +57,6 @@ Animation Animate(bool warm) {
   }
   run.error = glGetError();
   renderer.Destroy();
-  warmDriverAtStart = false;
   platform::UseTimeSource(nullptr);
   return run;
 }

@@ -113,7 +113,6 @@ class SaverLoopTest : public ::testing::Test {
     UseWindowSystem(nullptr);
     settings = nullptr;
     runMode = RunNone;
-    mirrorsDisabledByOption = false;
   }
 
   FakeWindowSystem fake;
@@ -230,12 +229,13 @@ TEST_F(SaverLoopTest, UseMirrorsOffDrawsTheSceneOnceAFrame) {
     CountingScene::updates = CountingScene::draws = 0;
     record = SaverSettings{};
     record.useMirrors = row.useMirrors;
-    mirrorsDisabledByOption = row.noMirrorsOption;
+    RunOptions options;
+    if (row.noMirrorsOption) options.overrides.mirrors = Choice::Off;
     runMode = RunSaver;
     fake.onPump = [&] {
       if (clock.TickCount() == 50) fake.events.push_back(Message{record.window, WM_KEYDOWN, 'A', 0});
     };
-    ASSERT_TRUE(RunSaverWindow(kNoWindow, 10));
+    ASSERT_TRUE(RunSaverWindow(kNoWindow, 10, options));
     ASSERT_EQ(CountingScene::updates, 5);
     if (row.mirrored) {
       EXPECT_GE(CountingScene::draws, 5 * 10) << "each frame draws a copy per wedge";

@@ -1,0 +1,28 @@
+#pragma once
+// What one run asks of its scene beyond the designed Init: which pictures it
+// shows, and how it spreads its start-up work. The designed chain from the
+// renderer's Create(width, height) to the scene's Init carries no more than
+// the size, so the renderer holds these for its scene
+// (KaleidoscopeRenderer::sceneOptions), set before Create. The defaults are
+// the designed scene.
+#include <string>
+
+namespace hl {
+
+struct SceneOptions {
+  // The folder whose pictures the zoom scene shows; empty for the embedded
+  // ones. The mode that runs sets it from --pictures or the "PictureFolder"
+  // setting.
+  std::string pictureFolder;
+  // The embedded pictures are decoded at the first frame their layer shows
+  // instead of all at start: a render of a few frames decodes only what it
+  // draws. The frames are the same either way.
+  bool deferHiddenPictures = false;
+  // The scene draws each GL state its passes use once, invisibly, before the
+  // first frame: a software driver's shaders for them are made at start, and
+  // the memory they take is all taken then. The window modes set it; a
+  // render, which may draw one frame, does not.
+  bool warmDriverAtStart = false;
+};
+
+}  // namespace hl

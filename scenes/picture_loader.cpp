@@ -101,6 +101,20 @@ void EmitMessage(j_common_ptr cinfo, int level) {
   if (cinfo->err->num_warnings++ == 0) (*cinfo->err->output_message)(cinfo);
 }
 
+// The one set-up of a decode's error manager: the library's standard methods,
+// with our error exit (it jumps back to the caller's setjmp on errors.jump),
+// our message routine and our filter of warnings. `reason`: see ErrorManager.
+void InstallErrorManager(jpeg_decompress_struct& cinfo, ErrorManager& errors, const char* name, std::string* reason,
+                         bool refuseTruncated) {
+  errors.name = name;
+  errors.reason = reason;
+  errors.refuseTruncated = refuseTruncated;
+  cinfo.err = jpeg_std_error(&errors.pub);
+  errors.pub.error_exit = ErrorExit;
+  errors.pub.output_message = OutputMessage;
+  errors.pub.emit_message = EmitMessage;
+}
+
 struct Progress {
   jpeg_progress_mgr pub;
   int maxScans;
@@ -267,13 +281,7 @@ bool Decode(PictureTexture& record, const PictureBytes& from, const DecodeLimits
 
   jpeg_decompress_struct cinfo;
   ErrorManager errors;
-  errors.name = name;
-  errors.reason = reason;
-  errors.refuseTruncated = limits.refuseTruncated;
-  cinfo.err = jpeg_std_error(&errors.pub);
-  errors.pub.error_exit = ErrorExit;
-  errors.pub.output_message = OutputMessage;
-  errors.pub.emit_message = EmitMessage;
+  InstallErrorManager(cinfo, errors, name, reason, limits.refuseTruncated);
   Progress progress{};
   progress.pub.progress_monitor = MonitorProgress;
   progress.maxScans = limits.maxScans;
@@ -402,13 +410,7 @@ bool ReadPictureHeader(const char* resourceName, int* width, int* height, int* b
   if (resourceName == nullptr || !LocateResource(resourceName, &data, &size)) return false;
   jpeg_decompress_struct cinfo;
   ErrorManager errors;
-  errors.name = resourceName;
-  errors.reason = nullptr;
-  errors.refuseTruncated = false;
-  cinfo.err = jpeg_std_error(&errors.pub);
-  errors.pub.error_exit = ErrorExit;
-  errors.pub.output_message = OutputMessage;
-  errors.pub.emit_message = EmitMessage;
+  InstallErrorManager(cinfo, errors, resourceName, nullptr, false);
   ResourceBlock block{0, size, data};
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&cinfo);

@@ -8,6 +8,8 @@
 
 #include "renderer/gl_extensions.h"
 #include "renderer/kaleidoscope_renderer.h"
+#include "scenes/jpeg_decoder.h"
+#include "scenes/texture_upload.h"
 #include "scenes/user_pictures.h"
 
 namespace hl {

@@ -1,7 +1,7 @@
 // The picture loader: the embedded pictures, the texture they become, the
 // memory source, failures and truncations, and pictures from an independent
 // encoder (cjpeg, ImageMagick), compared with an independent decode (djpeg).
-#include "scenes/picture_loader.h"
+#include "scenes/picture_loader_testing.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

@@ -14,31 +14,14 @@
 
 #include "scenes/picture_loader.h"
 #include "scenes/scene.h"
+#include "scenes/zoom_layers.h"
 
 namespace hl {
 
-constexpr int kZoomLayers = 4;
-constexpr float kCycleSeconds = 120.0f;
-constexpr float kCycleRate = 0.008333334f;  // 1/120, as a float
-constexpr float kArrivalEnd = 0.25f;
-constexpr float kDepartureEnd = 0.5f;
-constexpr float kSquareScale = 9.0f;
 constexpr float kWedgeChangeSeconds = 60.0f;
-// A step longer than this past a cycle's end is a stall, not a frame: the cycle
-// keeps its own rhythm across it.
-constexpr double kLongStepSeconds = 1.0;
 
 // The pictures, in the order the layers load them.
 extern const char* const kZoomPictureNames[kZoomLayers];
-
-// A vertex of a layer's square cut to one wedge copy: where it lies in the
-// square's own coordinates (-1 … 1, which give its texture coordinates) and
-// in the kaleidoscope's plane.
-struct FanVertex {
-  double u, v;
-  float x, y;
-};
-constexpr int kMaxFanVertices = 8;  // apex, two seam points, up to four corners
 
 struct ZoomLayer {
   void Setup(int i);
@@ -132,10 +115,6 @@ bool OffersLayerCombining(const char* extensions, const char* hidden);
 // first frame their layer shows instead of all at start: a render of a few
 // frames decodes only what it draws. The frames are the same either way.
 extern bool deferHiddenPictures;
-
-// Whether layer `i` shows in the scene's first frame (at time 0, where each
-// layer stands at its starting phase): its picture is needed first.
-bool LayerShownInFirstFrame(int i);
 
 // Program-wide: embedded pictures decoded ahead of the scene, while the caller
 // makes its GL context (DecodeFirstPicturesAhead); a layer takes its picture

@@ -9,8 +9,8 @@
 #include "renderer/gl_extensions.h"
 #include "renderer/kaleidoscope_renderer.h"
 #include "scenes/jpeg_decoder.h"
-#include "scenes/texture_upload.h"
 #include "scenes/user_pictures.h"
+#include "scenes/zoom_decode_ahead.h"
 
 namespace hl {
 
@@ -20,22 +20,6 @@ const char* const kZoomPictureNames[kZoomLayers] = {"JPEG_EYE", "JPEG_PELIROREL"
 ZoomScene* currentZoomScene = nullptr;
 float lastConfigSwitch = 0;
 bool deferHiddenPictures = false;
-PictureTexture picturesDecodedAhead[kZoomLayers];
-
-std::thread DecodeFirstPicturesAhead() {
-  return std::thread([] {
-    for (int i = 0; i < kZoomLayers; ++i) {
-      if (LayerShownInFirstFrame(i)) DecodePictureResource(picturesDecodedAhead[i], kZoomPictureNames[i]);
-    }
-  });
-}
-
-void ReleasePicturesDecodedAhead() {
-  for (PictureTexture& picture : picturesDecodedAhead) {
-    ReleasePicturePixels(picture);
-    picture = PictureTexture{};
-  }
-}
 
 namespace {
 
@@ -174,14 +158,8 @@ void ZoomScene::LoadShownPictures() {
 }
 
 void ZoomScene::LoadPicture(int slot) {
-  PictureTexture& ahead = picturesDecodedAhead[slot];
-  if (ahead.pixels == nullptr) {
-    LoadPictureTexture(textures[slot], kZoomPictureNames[slot]);
-    return;
-  }
-  textures[slot] = ahead;
-  ahead = PictureTexture{};
-  MakePictureTexture(textures[slot]);
+  if (TakePictureDecodedAhead(slot, textures[slot])) return;
+  LoadPictureTexture(textures[slot], kZoomPictureNames[slot]);
 }
 
 void ZoomScene::Draw() {

@@ -10,7 +10,6 @@
 #include <GL/glext.h>
 
 #include <memory>
-#include <thread>
 
 #include "scenes/picture_loader.h"
 #include "scenes/scene.h"
@@ -115,18 +114,6 @@ bool OffersLayerCombining(const char* extensions, const char* hidden);
 // first frame their layer shows instead of all at start: a render of a few
 // frames decodes only what it draws. The frames are the same either way.
 extern bool deferHiddenPictures;
-
-// Program-wide: embedded pictures decoded ahead of the scene, while the caller
-// makes its GL context (DecodeFirstPicturesAhead); a layer takes its picture
-// from here when it has one instead of decoding it again.
-extern PictureTexture picturesDecodedAhead[kZoomLayers];
-
-// Decodes the pictures of the layers shown in the first frame on a thread of
-// its own, into picturesDecodedAhead. Join it before the scene's Init.
-std::thread DecodeFirstPicturesAhead();
-
-// Frees what was decoded ahead and not taken.
-void ReleasePicturesDecodedAhead();
 
 // Program-wide: the scene the layers draw from, and the renderer time of the
 // last wedge change.

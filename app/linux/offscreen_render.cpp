@@ -32,6 +32,7 @@
 #include "frames/y4m_stream.h"
 #include "renderer/kaleidoscope_renderer.h"
 #include "scenes/user_pictures.h"
+#include "scenes/zoom_decode_ahead.h"
 #include "scenes/zoom_scene.h"
 
 namespace hl {

@@ -6,13 +6,11 @@
 // 60 s. The layers are 30 s apart, so one picture always arrives while the one
 // before it departs: an endless zoom-out. Once a minute the scene asks the
 // renderer for a new wedge configuration.
-#include <GL/gl.h>
-#include <GL/glext.h>
-
 #include <memory>
 
 #include "scenes/picture_loader.h"
 #include "scenes/scene.h"
+#include "scenes/zoom_fast_paths.h"
 #include "scenes/zoom_layers.h"
 
 namespace hl {
@@ -31,6 +29,8 @@ struct ZoomLayer {
   void DrawWedge(const WedgeCopy& copy);
   int WedgeFan(const WedgeCopy& copy, FanVertex* out) const;
   void TexCoord(const FanVertex& vertex, float* st) const;
+  // A layer whose picture did not load has no size to zoom by, and nothing to show.
+  bool HasPicture() const;
 
   float position[3] = {0, 0, 0};
   float phase = 0;
@@ -76,13 +76,13 @@ class ZoomScene : public Scene {
   // (the same pixels, less work). Tests turn this off to prove that.
   bool plainFiltersWhenMagnified = true;
   // Whether this context offers the one pass (known after the first frame).
-  bool CanCombineLayers() const { return layerCombining_; }
+  bool CanCombineLayers() const { return fastPaths_.CanCombineLayers(); }
 
-  // The colour a layer draws with. A colour GL holds already from earlier in
-  // this pass is not given again: on Mesa, a colour given while earlier fans
-  // are still batched makes the driver carry a colour in every vertex from
-  // then on, a second vertex layout whose shaders it compiles on the spot.
-  void SetLayerColour(float red, float green, float blue, float alpha);
+  // The colour a layer draws with: not given to GL again while GL holds it
+  // from earlier in this pass (see ZoomFastPaths).
+  void SetLayerColour(float red, float green, float blue, float alpha) {
+    fastPaths_.SetLayerColour(red, green, blue, alpha);
+  }
 
   // Embedded pictures whose decoding waits for their layer's first visible
   // frame (see deferHiddenPictures); their size is already in `textures`.
@@ -91,24 +91,9 @@ class ZoomScene : public Scene {
  private:
   void LoadShownPictures();
   void LoadPicture(int slot);
-  void WarmUpDriver();
-  void ProbeLayerCombining();
-  void ChooseMinifyingFilters();
-  void DrawTwoLayers(const ZoomLayer& lower, const ZoomLayer& upper, const WedgeCopy& copy);
 
-  // The colour GL holds, when this pass gave it.
-  bool colourKnown_ = false;
-  float colour_[4] = {};
-  bool layerCombiningProbed_ = false;
-  bool layerCombining_ = false;
-  PFNGLACTIVETEXTUREARBPROC activeTexture_ = nullptr;
-  PFNGLMULTITEXCOORD2FARBPROC multiTexCoord_ = nullptr;
+  ZoomFastPaths fastPaths_;
 };
-
-// Whether an extension list (GL_EXTENSIONS, less the names in `hidden`)
-// offers what the one-pass drawing of two layers needs: several texture units
-// whose results combine, each able to read another unit's texture.
-bool OffersLayerCombining(const char* extensions, const char* hidden);
 
 // Program-wide: when set before Init, the embedded pictures are decoded at the
 // first frame their layer shows instead of all at start: a render of a few

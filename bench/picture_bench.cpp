@@ -13,7 +13,7 @@
 #include "platform/clock.h"
 #include "platform/headless/headless_gl_context.h"
 #include "platform/resources.h"
-#include "scenes/picture_loader.h"
+#include "scenes/picture_loader_testing.h"
 #include "renderer/kaleidoscope_renderer.h"
 #include "scenes/user_pictures.h"
 #include "scenes/zoom_scene.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "platform/error_sink.h"
-#include "scenes/picture_loader.h"
+#include "scenes/picture_loader_testing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));

@@ -9,6 +9,7 @@
 #include "platform/error_sink.h"
 #include "platform/files.h"
 #include "platform/termination.h"
+#include "scenes/texture_upload.h"
 
 namespace hl {
 namespace {

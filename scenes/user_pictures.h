@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "scenes/jpeg_decoder.h"
 #include "scenes/picture_loader.h"
 
 namespace hl {

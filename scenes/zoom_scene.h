@@ -6,39 +6,19 @@
 // 60 s. The layers are 30 s apart, so one picture always arrives while the one
 // before it departs: an endless zoom-out. Once a minute the scene asks the
 // renderer for a new wedge configuration.
-#include <GL/gl.h>
-#include <GL/glext.h>
-
 #include <memory>
-#include <thread>
 
 #include "scenes/picture_loader.h"
 #include "scenes/scene.h"
+#include "scenes/zoom_fast_paths.h"
+#include "scenes/zoom_layers.h"
 
 namespace hl {
 
-constexpr int kZoomLayers = 4;
-constexpr float kCycleSeconds = 120.0f;
-constexpr float kCycleRate = 0.008333334f;  // 1/120, as a float
-constexpr float kArrivalEnd = 0.25f;
-constexpr float kDepartureEnd = 0.5f;
-constexpr float kSquareScale = 9.0f;
 constexpr float kWedgeChangeSeconds = 60.0f;
-// A step longer than this past a cycle's end is a stall, not a frame: the cycle
-// keeps its own rhythm across it.
-constexpr double kLongStepSeconds = 1.0;
 
 // The pictures, in the order the layers load them.
 extern const char* const kZoomPictureNames[kZoomLayers];
-
-// A vertex of a layer's square cut to one wedge copy: where it lies in the
-// square's own coordinates (-1 … 1, which give its texture coordinates) and
-// in the kaleidoscope's plane.
-struct FanVertex {
-  double u, v;
-  float x, y;
-};
-constexpr int kMaxFanVertices = 8;  // apex, two seam points, up to four corners
 
 struct ZoomLayer {
   void Setup(int i);
@@ -49,6 +29,8 @@ struct ZoomLayer {
   void DrawWedge(const WedgeCopy& copy);
   int WedgeFan(const WedgeCopy& copy, FanVertex* out) const;
   void TexCoord(const FanVertex& vertex, float* st) const;
+  // A layer whose picture did not load has no size to zoom by, and nothing to show.
+  bool HasPicture() const;
 
   float position[3] = {0, 0, 0};
   float phase = 0;
@@ -94,13 +76,13 @@ class ZoomScene : public Scene {
   // (the same pixels, less work). Tests turn this off to prove that.
   bool plainFiltersWhenMagnified = true;
   // Whether this context offers the one pass (known after the first frame).
-  bool CanCombineLayers() const { return layerCombining_; }
+  bool CanCombineLayers() const { return fastPaths_.CanCombineLayers(); }
 
-  // The colour a layer draws with. A colour GL holds already from earlier in
-  // this pass is not given again: on Mesa, a colour given while earlier fans
-  // are still batched makes the driver carry a colour in every vertex from
-  // then on, a second vertex layout whose shaders it compiles on the spot.
-  void SetLayerColour(float red, float green, float blue, float alpha);
+  // The colour a layer draws with: not given to GL again while GL holds it
+  // from earlier in this pass (see ZoomFastPaths).
+  void SetLayerColour(float red, float green, float blue, float alpha) {
+    fastPaths_.SetLayerColour(red, green, blue, alpha);
+  }
 
   // Embedded pictures whose decoding waits for their layer's first visible
   // frame (see SceneOptions::deferHiddenPictures); their size is already in `textures`.
@@ -109,40 +91,10 @@ class ZoomScene : public Scene {
  private:
   void LoadShownPictures();
   void LoadPicture(int slot);
-  void WarmUpDriver();
-  void ProbeLayerCombining();
-  void ChooseMinifyingFilters();
-  void DrawTwoLayers(const ZoomLayer& lower, const ZoomLayer& upper, const WedgeCopy& copy);
 
-  // The colour GL holds, when this pass gave it.
-  bool colourKnown_ = false;
-  float colour_[4] = {};
-  bool layerCombiningProbed_ = false;
-  bool layerCombining_ = false;
-  PFNGLACTIVETEXTUREARBPROC activeTexture_ = nullptr;
-  PFNGLMULTITEXCOORD2FARBPROC multiTexCoord_ = nullptr;
+  ZoomFastPaths fastPaths_;
 };
 
-// Whether an extension list (GL_EXTENSIONS, less the names in `hidden`)
-// offers what the one-pass drawing of two layers needs: several texture units
-// whose results combine, each able to read another unit's texture.
-bool OffersLayerCombining(const char* extensions, const char* hidden);
-
-// Whether layer `i` shows in the scene's first frame (at time 0, where each
-// layer stands at its starting phase): its picture is needed first.
-bool LayerShownInFirstFrame(int i);
-
-// Program-wide: embedded pictures decoded ahead of the scene, while the caller
-// makes its GL context (DecodeFirstPicturesAhead); a layer takes its picture
-// from here when it has one instead of decoding it again.
-extern PictureTexture picturesDecodedAhead[kZoomLayers];
-
-// Decodes the pictures of the layers shown in the first frame on a thread of
-// its own, into picturesDecodedAhead. Join it before the scene's Init.
-std::thread DecodeFirstPicturesAhead();
-
-// Frees what was decoded ahead and not taken.
-void ReleasePicturesDecodedAhead();
 
 // Program-wide: the scene the layers draw from, and the renderer time of the
 // last wedge change.

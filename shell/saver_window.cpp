@@ -18,7 +18,7 @@
 #include "platform/termination.h"
 #include "platform/window_system.h"
 #include "renderer/kaleidoscope_renderer.h"
-#include "scenes/picture_loader.h"
+#include "scenes/jpeg_decoder.h"
 #include "shell/frame_loop.h"
 #include "shell/monitor_views.h"
 #include "shell/run_mode.h"

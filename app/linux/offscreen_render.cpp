@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/headless/headless_gl_context.h"
 #include "renderer/kaleidoscope_renderer.h"
+#include "scenes/zoom_decode_ahead.h"
 #include "scenes/zoom_scene.h"
 
 namespace hl {

@@ -26,6 +26,7 @@
 #include "platform/resources.h"
 #include "platform/termination.h"
 #include "renderer/kaleidoscope_renderer.h"
+#include "scenes/zoom_decode_ahead.h"
 #include "scenes/zoom_scene.h"
 #include "tests/support/capability.h"
 #include "tests/support/gl_test_context.h"

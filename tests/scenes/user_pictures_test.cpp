@@ -27,6 +27,7 @@
 #include "platform/resources.h"
 #include "platform/termination.h"
 #include "renderer/kaleidoscope_renderer.h"
+#include "scenes/picture_loader_testing.h"
 #include "scenes/zoom_scene.h"
 #include "tests/support/capability.h"
 #include "tests/support/gl_test_context.h"

@@ -6,6 +6,7 @@
 
 #include "platform/clock.h"
 #include "renderer/kaleidoscope_renderer.h"
+#include "scenes/zoom_layers.h"
 #include "scenes/zoom_scene.h"
 
 namespace hl {
@@ -49,6 +50,63 @@ class ZoomLayers : public ::testing::Test {
   KaleidoscopeRenderer renderer;
   ZoomScene* scene = nullptr;
 };
+
+// The arithmetic alone, without a scene or a renderer.
+TEST(LayerArithmetic, AlphaAndWindowFollowThePhase) {
+  const float side512 = std::sqrt(512.0f);
+  const struct {
+    double zoomBase;
+    float phase;
+    float alpha;
+    float window;  // 0: none, the window keeps its last values
+  } cases[] = {
+      {512, 0.0f, 0.0f, 1.0f / 512},       // one texel fills the square
+      {512, 0.125f, 0.5f, 1.0f / side512},
+      {512, 0.25f, 1.0f, 1.0f},            // the whole picture
+      {512, 0.375f, 0.5f, side512},
+      {1024, 0.4375f, 0.25f, 128 * std::sqrt(2.0f)},  // 1024^(3/4)
+      {512, 0.5f, 0.0f, 0},                // at rest
+      {512, 0.99f, 0.0f, 0},
+      {0, 0.1f, 0.4f, 0},                  // no picture: no size to zoom by
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "phase " << c.phase << ", zoomBase " << c.zoomBase);
+    EXPECT_NEAR(LayerAlpha(c.phase), c.alpha, 2e-6);
+    LayerWindow window{7, 7};
+    ASSERT_EQ(WindowAt(c.zoomBase, c.phase, &window), c.window != 0);
+    if (c.window == 0) {
+      EXPECT_EQ(window.size, 7.0f) << "left as it was";
+      continue;
+    }
+    EXPECT_NEAR(window.size / c.window, 1.0, 1e-4);
+    EXPECT_FLOAT_EQ(window.origin, 0.5f - window.size * 0.5f) << "centred on 0.5";
+  }
+}
+
+TEST(LayerArithmetic, StepsPastTheCycleEndRestartLateOrCarryByWholeCycles) {
+  const struct {
+    const char* label;
+    double now;
+    float phase;
+    float startTime;
+  } cases[] = {
+      {"mid-cycle", 70, 0.5f, 10},
+      {"a frame past the end: the layer restarts itself", 130.5, 120.5f / 120, 10},
+      {"a stall past the end", 131.5, 1.5f / 120, 130},
+      {"several cycles stalled", 10 + 3 * 120 + 30, 0.25f, 370},
+  };
+  for (const auto& c : cases) {
+    const CyclePosition at = CycleAt(c.now, 10);
+    EXPECT_NEAR(at.phase, c.phase, 1e-6) << c.label;
+    EXPECT_EQ(at.startTime, c.startTime) << c.label;
+  }
+  EXPECT_EQ(CycleStart(10 + 45, 0.375f), 10.0f);
+}
+
+TEST(LayerArithmetic, OnlyTheDepartingLayerShowsInTheFirstFrame) {
+  const bool shown[kZoomLayers] = {false, true, false, false};  // layer 0 arrives at alpha 0
+  for (int i = 0; i < kZoomLayers; ++i) EXPECT_EQ(LayerShownInFirstFrame(i), shown[i]) << "layer " << i;
+}
 
 TEST_F(ZoomLayers, StatesFollowTheCycle) {
   struct Case {

@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "renderer/kaleidoscope_renderer.h"
+#include "scenes/zoom_fast_paths.h"
 #include "scenes/zoom_scene.h"
 #include "tests/support/capability.h"
 #include "tests/support/gl_test_context.h"

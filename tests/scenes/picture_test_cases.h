@@ -16,7 +16,7 @@ using Bytes = std::vector<unsigned char>;
 // The bytes of one of the program's resources.
 Bytes ResourceBytes(const char* name);
 
-// Runs a shell command and returns what it wrote to standard output.
+// What a shell command writes to standard output; empty when it fails.
 Bytes RunCommand(const std::string& command);
 
 bool HaveEncoderTools();

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "shell/run_options.h"
+#include "shell/saver_settings.h"
+#include "tests/shell/settings_test_support.h"
+
 namespace hl {
 namespace {
 
@@ -279,7 +283,7 @@ TEST(LongOptions, TheDaemonsSettingsDescriptionPassesOnlyWhatWeTake) {
   std::vector<std::vector<std::string>> argumentLists;
   const std::regex element(R"(<(boolean|number|file|string)\b([^>]*)/>)");
   const std::regex attribute(R"re(([-a-z_]+)="([^"]*)")re");
-  bool mirrorsBothWays = false, picturesChooser = false, frameRate = false;
+  bool mirrorsOffWhenUnticked = false, picturesChooser = false, frameRate = false;
   for (auto e = std::sregex_iterator(xml.begin(), xml.end(), element); e != std::sregex_iterator(); ++e) {
     const std::string attributes = (*e)[2];
     std::map<std::string, std::string> a;
@@ -298,11 +302,13 @@ TEST(LongOptions, TheDaemonsSettingsDescriptionPassesOnlyWhatWeTake) {
       if ((*e)[1] == "number") values = {a["low"], a["high"], a["default"]};
       for (const std::string& v : values) argumentLists.push_back({arg.substr(0, percent), v});
     }
-    mirrorsBothWays |= a["_label"] == "Use mirrors" && a.count("arg-set") && a.count("arg-unset");
+    // Ticked (as at first) it passes nothing: the mirrors stay as the program
+    // would draw them; unticked it says no.
+    mirrorsOffWhenUnticked |= a["_label"] == "Use mirrors" && !a.count("arg-set") && a["arg-unset"] == "--no-mirrors";
     picturesChooser |= (*e)[1] == "file" && a["arg"] == "--pictures %";
     frameRate |= a["_label"] == "Frame rate" && a["arg"] == "-delay %" && a["default"] == "10000";
   }
-  EXPECT_TRUE(mirrorsBothWays);
+  EXPECT_TRUE(mirrorsOffWhenUnticked);
   EXPECT_TRUE(picturesChooser);
   EXPECT_TRUE(frameRate);
   ASSERT_GE(argumentLists.size(), 6u);
@@ -312,6 +318,52 @@ TEST(LongOptions, TheDaemonsSettingsDescriptionPassesOnlyWhatWeTake) {
     const Parsed p = Parse(args);
     EXPECT_TRUE(p.ok) << Joined(args) << ": " << p.error;
     EXPECT_EQ(p.options.host, HostMode::Root) << Joined(args);
+  }
+}
+
+// The daemon's "Use mirrors" box and the dialog's stored UseMirrors: the
+// box, ticked, passes what the XML gives for a ticked box (nothing), so the
+// stored value decides; unticked, the box says no whatever is stored. So a
+// new user, with neither touched, sees mirrors.
+TEST(LongOptions, TheDaemonsMirrorsBoxAndTheStoredValueCombine) {
+  std::ifstream file(std::string(HL_SOURCE_DIR) + "/resources/harbor-lights.xml");
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string xml = text.str();
+  std::smatch element;
+  ASSERT_TRUE(std::regex_search(xml, element, std::regex(R"(<boolean\b[^>]*id="mirrors"[^>]*/>)")));
+  const std::string attributes = element.str();
+  auto argument = [&](const char* name) {
+    std::smatch m;
+    const bool found = std::regex_search(attributes, m, std::regex(std::string(name) + R"re(="([^"]*)")re"));
+    return found ? m[1].str() : std::string();
+  };
+  const std::string whenTicked = argument("arg-set"), whenUnticked = argument("arg-unset");
+
+  const struct {
+    bool ticked;
+    const char* stored;  // the UseMirrors line; nullptr: no settings file
+    bool mirrors;
+  } cases[] = {
+      {true, nullptr, true},   {true, "dword:00000001", true},   {true, "dword:00000000", false},
+      {false, nullptr, false}, {false, "dword:00000001", false}, {false, "dword:00000000", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.ticked ? "ticked" : "unticked") + ", stored " + (c.stored ? c.stored : "nothing"));
+    testing_support::TempConfigHome home;
+    if (c.stored) {
+      home.Write(std::string("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Qz\\Harbor Lights]\n\"UseMirrors\"=") +
+                 c.stored + "\n");
+    }
+    std::vector<const char*> args = {"-root"};
+    const std::string& passed = c.ticked ? whenTicked : whenUnticked;
+    if (!passed.empty()) args.push_back(passed.c_str());
+    const Parsed p = Parse(args);
+    ASSERT_TRUE(p.ok) << p.error;
+    SaverSettings settings;
+    LoadOwnSettings(settings);
+    ApplySettingOverrides(SettingOverrides{p.options.mirrors, ""}, settings);
+    EXPECT_EQ(settings.useMirrors != 0, c.mirrors);
   }
 }
 

@@ -124,19 +124,11 @@ std::vector<std::string> Disagreements(const std::string& xml) {
   return lines;
 }
 
-// What the description shows today. "Use mirrors" shows unticked at first,
-// though the program draws mirrors unless told not to: what the daemon
-// shows is to be changed on its own (arg-unset alone, as the last case of
-// the next test has it), and this line goes then.
-const std::vector<std::string> kKnownDisagreements = {
-    "mirrors: shown unticked by default, but the program's default is on",
-};
-
 TEST(SettingTable, TheDaemonsDescriptionHoldsTheTablesSettingsAndNoOthers) {
   const std::string xml = ReadDescription();
   ASSERT_FALSE(xml.empty());
   ASSERT_EQ(SettingElements(xml).size(), 4u) << "the elements are not being read";
-  EXPECT_EQ(Disagreements(xml), kKnownDisagreements);
+  EXPECT_EQ(Disagreements(xml), std::vector<std::string>{});
 }
 
 // Each change below to the real description is one the comparison must see.
@@ -145,7 +137,7 @@ TEST(SettingTable, EachWayTheDescriptionCanPartFromTheTableIsFound) {
   const struct {
     const char* from;
     const char* to;
-    std::vector<std::string> found;  // beside the known ones; none: it agrees
+    std::vector<std::string> found;  // none: it agrees
   } cases[] = {
       {R"(default="10000")", R"(default="20000")", {"delay: default '20000', but the program's is '10000'"}},
       {R"(arg="--pictures %")", R"(arg="--picture %")", {"pictures: arg --picture %, the table's is --pictures %"}},
@@ -161,6 +153,11 @@ TEST(SettingTable, EachWayTheDescriptionCanPartFromTheTableIsFound) {
        R"(arg-unset="--no-mirror")",
        {"mirrors: arg-unset --no-mirror, the table's negation is --no-mirrors"}},
       {"<file ", R"(<file id="pictures" _label="Again" arg="--pictures %"/> <file )", {"pictures: described twice"}},
+      // With an arg-set the tool shows the box unticked at first, and then
+      // passes --no-mirrors to a program whose default is mirrors on.
+      {R"(arg-unset="--no-mirrors")",
+       R"(arg-set="--mirrors" arg-unset="--no-mirrors")",
+       {"mirrors: shown unticked by default, but the program's default is on"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
@@ -168,21 +165,12 @@ TEST(SettingTable, EachWayTheDescriptionCanPartFromTheTableIsFound) {
     const size_t at = changed.find(c.from);
     ASSERT_NE(at, std::string::npos);
     changed.replace(at, std::string(c.from).size(), c.to);
-    std::vector<std::string> expected = kKnownDisagreements;
-    expected.insert(expected.end(), c.found.begin(), c.found.end());
+    std::vector<std::string> expected = c.found;
     std::vector<std::string> found = Disagreements(changed);
     std::sort(expected.begin(), expected.end());
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, expected);
   }
-
-  // Described as ticked at first, passing --no-mirrors only when unticked,
-  // the box agrees with the program's default.
-  std::string corrected = xml;
-  const std::string both = R"(arg-set="--mirrors" arg-unset="--no-mirrors")";
-  ASSERT_NE(corrected.find(both), std::string::npos);
-  corrected.replace(corrected.find(both), both.size(), R"(arg-unset="--no-mirrors")");
-  EXPECT_EQ(Disagreements(corrected), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -15,7 +15,9 @@ void ReportError(const std::string& layer, const std::string& cause) {
   if (Sink()) {
     Sink()(line);
   } else {
-    std::fprintf(stderr, "%s\n", line.c_str());
+    // On standard error a line names the program: it may share a terminal or
+    // a log with others (the screen-saver daemon's, a session's).
+    std::fprintf(stderr, "harbor-lights: %s\n", line.c_str());
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // One sink for the one-line reports of the platform layer ("EGL: no pbuffer
-// config"). By default a line goes to standard error; tests may capture it.
+// config"). By default a line goes to standard error after the program's
+// name ("harbor-lights: EGL: no pbuffer config"); tests may capture it.
 #include <functional>
 #include <string>
 

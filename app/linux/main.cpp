@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <string>
 
 #include "app/linux/host_window.h"
 #include "app/linux/long_options.h"
@@ -13,7 +14,15 @@
 
 namespace {
 constexpr int kShowDefault = 10;  // the show command a program gets by default
+
+// "dir/a.jpg" → "dir", "/a.jpg" → "/", "a.jpg" → ".".
+std::string ContainingFolder(const std::string& file) {
+  const size_t slash = file.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return file.substr(0, slash);
 }
+}  // namespace
 
 int main(int argc, char** argv) {
   hl::LongOptions options;
@@ -30,11 +39,14 @@ int main(int argc, char** argv) {
     std::printf("harbor-lights %s\n", HL_VERSION);
     return 0;
   }
+  // The daemon's settings tool hands over what its file chooser picked: a
+  // file there names the folder it is in. A folder that cannot be used (gone
+  // since, unreadable) is the scene's to report, in one line, before it falls
+  // back on the built-in pictures, as for the settings file's folder.
   if (!options.picturesDirectory.empty()) {
     struct stat info {};
-    if (stat(options.picturesDirectory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-      std::fprintf(stderr, "harbor-lights: --pictures: %s is not a folder\n", options.picturesDirectory.c_str());
-      return 2;
+    if (stat(options.picturesDirectory.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+      options.picturesDirectory = ContainingFolder(options.picturesDirectory);
     }
   }
   // The options of this run, in the one record every mode takes.

@@ -90,7 +90,7 @@ void MessageBox(const std::string& text, const std::string& caption) {
     Handler()(text, caption);
     return;
   }
-  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fprintf(stderr, "harbor-lights: %s\n", text.c_str());
   std::fflush(stderr);
   if (const GtkModuleCalls* gtk = LoadModule()) gtk->showMessageBox(text.c_str(), caption.c_str());
 }

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,7 @@
 #include "tests/support/image_checks.h"
 #include "tests/support/xvfb_server.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/run_command.h"
 #include "tests/scenes/picture_files.h"
 
 namespace hl {
@@ -346,29 +348,65 @@ TEST(PicturesOption, AnEndDuringASlowDecodeComesWithinASecond) {
   }
 }
 
-TEST(PicturesOption, RendersTheUsersPictureAndRefusesAMissingFolder) {
+// --pictures as the daemon's settings tool passes it: a folder, or the file
+// its chooser picked, which names the folder it is in. A folder that cannot be
+// used (deleted since, empty) is one line, and the built-in pictures show:
+// the saver runs on, as with the settings file's folder.
+TEST(PicturesOption, AFileNamesItsFolderAndAnUnusableFolderFallsBack) {
   HL_REQUIRE_CAPABILITY(HaveConvert(), "ImageMagick's convert");
   ScratchFolder folder;
-  Convert("-size 64x64 xc:'rgb(250,10,10)'", folder.File("red.jpg"));
+  ASSERT_EQ(mkdir(folder.File("pictures").c_str(), 0755), 0);
+  Convert("-size 64x64 xc:'rgb(250,10,10)'", folder.File("pictures/red.jpg"));
+  ASSERT_EQ(mkdir(folder.File("empty").c_str(), 0755), 0);
   const std::string program = testing_support::BinaryPath("harbor-lights");
-  const std::string frames = folder.File("frames");
   // Frames at 0, 10, 20 and 30 s: at 30 s the first layer fills the square.
-  ASSERT_EQ(std::system((program + " --render '" + frames + "' --pictures '" + folder.Path() +
-                         "' --seconds 40 --fps 0.1 --size 96x64 --seed 1")
-                            .c_str()),
-            0);
-  frames::RgbaImage frame;
-  std::string error;
-  ASSERT_TRUE(frames::ReadPng(frames + "/frame-00003.png", &frame, &error)) << error;
-  const uint8_t* centre = frame.At(48, 32);
-  EXPECT_GT(centre[0], 200);
-  EXPECT_LT(centre[1], 40);
-  EXPECT_LT(centre[2], 40);
+  auto render = [&](const std::string& name, const std::string& more, std::string* errors) {
+    const std::string frames = folder.File(name);
+    const std::string errorFile = frames + ".err";
+    const int status = testing_support::RunCommand(program + " --render '" + frames +
+                                                   "' --seconds 40 --fps 0.1 --size 96x64 --seed 1" + more + " 2>'" +
+                                                   errorFile + "'")
+                           .status;
+    *errors = ReadAll(errorFile);
+    frames::RgbaImage frame;
+    std::string error;
+    EXPECT_TRUE(frames::ReadPng(frames + "/frame-00003.png", &frame, &error)) << error;
+    return std::make_pair(status, frame);
+  };
+  std::string errors;
+  const auto builtIn = render("plain", "", &errors);
+  ASSERT_EQ(builtIn.first, 0) << errors;
 
-  const int status = std::system((program + " --render '" + frames + "' --pictures '" + folder.File("missing") +
-                                  "' --seconds 0.1 2>/dev/null")
-                                     .c_str());
-  EXPECT_EQ(WEXITSTATUS(status), 2);
+  const struct {
+    std::string pictures;
+    bool red;             // the user's picture shows; else the built-in ones
+    const char* message;  // in the one line on standard error; nullptr: none
+  } cases[] = {
+      {folder.File("pictures"), true, nullptr},
+      {folder.File("pictures/red.jpg"), true, nullptr},
+      {folder.File("gone"), false, "No such file or directory; using the built-in pictures"},
+      {folder.File("gone/a.jpg"), false, "No such file or directory; using the built-in pictures"},
+      {folder.File("empty"), false, "no JPEG picture; using the built-in pictures"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pictures);
+    const auto run = render("frames-" + std::to_string(n++), " --pictures '" + c.pictures + "'", &errors);
+    EXPECT_EQ(run.first, 0) << errors;
+    ASSERT_EQ(run.second.width, 96);
+    const uint8_t* centre = run.second.At(48, 32);
+    EXPECT_EQ(centre[0] > 200 && centre[1] < 40 && centre[2] < 40, c.red);
+    if (!c.red) {
+      EXPECT_TRUE(run.second.pixels == builtIn.second.pixels);
+    }
+    if (!c.message) {
+      EXPECT_EQ(errors, "");
+    } else {
+      EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+      EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+      EXPECT_EQ(errors.rfind("harbor-lights: ", 0), 0u) << errors;
+    }
+  }
 }
 
 }  // namespace

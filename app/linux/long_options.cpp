@@ -13,6 +13,8 @@ namespace {
 
 constexpr uint64_t kMaxDelayMicroseconds = 10'000'000;
 constexpr uint64_t kMaxWindowOffset = 32767;  // X coordinates are 16-bit signed
+constexpr const char* kTwoFps =
+    "; --fps F is a render's frame rate, the frame-rate overlay is -fps (one dash) or --fps-overlay";
 
 // "-name" or "--name" → "name"; anything else → "".
 std::string ConventionName(const std::string& arg) {
@@ -111,6 +113,7 @@ bool ParseSetting(const SettingRecord& setting, bool negated, const std::string&
       return true;
     case SettingId::FpsOverlay:
       options->fpsOverlay = true;
+      options->fpsOverlayName = arg;
       return true;
     case SettingId::FrameDelay: {
       if (!value(&v)) return false;
@@ -150,7 +153,10 @@ bool ParseArguments(int argc, const char* const* argv, LongOptions* options, std
     const std::string name = ConventionName(arg);
     auto value = [&](std::string* out) {
       if (i + 1 >= argc || !argv[i + 1]) {
-        *error = "option " + arg + " needs a value";
+        *error = "option " + arg + " needs a value (see --help)";
+        // -fps and --fps are two options: the overlay of the window modes
+        // and a render's frame rate.
+        if (doubleDash && name == "fps") *error += kTwoFps;
         return false;
       }
       *out = argv[++i];
@@ -241,6 +247,11 @@ bool ParseArguments(int argc, const char* const* argv, LongOptions* options, std
   const bool conventionGiven =
       hostGiven || options->fpsOverlay || options->geometry.given || options->delayMicroseconds >= 0;
   if (options->render) {
+    if (options->fpsOverlay) {
+      *error = options->fpsOverlayName + " (the frame-rate overlay) does not go with --render; a render's frame rate "
+               "is --fps F, with two dashes";
+      return false;
+    }
     if (hostGiven || options->geometry.given || options->delayMicroseconds >= 0) {
       *error = "--render draws no window: -root, -window, -window-id, -geometry and -delay do not go with it";
       return false;
@@ -258,6 +269,7 @@ bool ParseArguments(int argc, const char* const* argv, LongOptions* options, std
   }
   if (renderValueGiven) {
     *error = renderValueName + " goes with --render DIR";
+    if (renderValueName == "--fps") *error += kTwoFps;
     return false;
   }
   if (!conventionGiven) return true;
@@ -337,11 +349,13 @@ const char* UsageText() {
          "Offscreen rendering, no display needed:\n"
          "  --render DIR   write DIR/frame-00000.png, frame-00001.png, ...\n"
          "  --render -     write a YUV4MPEG2 video stream to standard output, e.g.\n"
-         "                 harbor-lights --render - --seconds 60 | ffmpeg -i - clip.mp4\n"
+         "                 harbor-lights --render - --seconds 60 |\n"
+         "                   ffmpeg -i - -pix_fmt yuv420p clip.mp4\n"
          "  --seconds N    length of the clip (default 10)\n"
          "  --fps F        frames per second of the clip (default 30, at most 1000)\n"
          "  --size WxH     frame size (default 1280x720, at most 16384 a side)\n"
-         "  --seed S       random seed; the same seed gives the same frames\n"
+         "  --seed S       random seed; the same seed gives the same frames (without\n"
+         "                 it the render says the seed it took from the clock)\n"
          "  --overwrite    replace the frame-*.png files of an earlier render in DIR\n"
          "                 (without it such a folder is refused)\n"
          "  A render makes at most 1000000 frames.\n"

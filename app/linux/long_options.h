@@ -66,6 +66,7 @@ struct LongOptions {
   // which spells their options.
   Choice mirrors = Choice::Unset;  // --mirrors / --no-mirrors
   bool fpsOverlay = false;         // -fps
+  std::string fpsOverlayName;      // as typed, for messages
   // -delay MICROSECONDS between frames; negative: the designed 10 ms.
   long delayMicroseconds = -1;
   std::string picturesDirectory;  // --pictures DIR

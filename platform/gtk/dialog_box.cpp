@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/gtk/gtk_module_parts.h"
+#include "platform/linux/display_message.h"
 
 namespace platform {
 
@@ -147,8 +148,7 @@ bool InitGtk() {
 
 intptr_t RunDialog(const char* description, size_t size, WindowHandle owner, DialogProc proc, LParam param) {
   if (!InitGtk()) {
-    const char* display = std::getenv("DISPLAY");
-    ReportError("GTK", std::string("cannot open the display") + (display && *display ? std::string(" ") + display : ""));
+    ReportError("GTK", CannotOpenDisplay(std::getenv("DISPLAY")));
     return -1;
   }
   DialogRecord record;

@@ -2,9 +2,11 @@
 // geometry.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/error_sink.h"
+#include "platform/linux/display_message.h"
 #include "platform/x11/x11_backend.h"
 
 namespace platform {
@@ -106,7 +108,7 @@ bool ConnectX11(WindowSystem** windows, GlWindowBackend** gl) {
   if (!backend) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
-      ReportError("X11", std::string("cannot open display \"") + XDisplayName(nullptr) + "\"");
+      ReportError("X11", CannotOpenDisplay(std::getenv("DISPLAY")));
       return false;
     }
     XSetErrorHandler(OnProtocolError);

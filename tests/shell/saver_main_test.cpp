@@ -85,7 +85,7 @@ TEST(SaverMain, AWindowModeSaysWhenItsModuleIsMissingOrForeign) {
   } cases[] = {
       {nullptr, "X11: cannot load harbor-lights-x11.so: not found\n"},
       {HL_GTK_MODULE, "harbor-lights-x11.so is not this program's module\n"},
-      {HL_X11_MODULE, "X11: cannot open display"},
+      {HL_X11_MODULE, "harbor-lights: X11: cannot open a display: DISPLAY is not set; run it in an X session"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.placed ? c.placed : "no module");
@@ -98,6 +98,37 @@ TEST(SaverMain, AWindowModeSaysWhenItsModuleIsMissingOrForeign) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.errors.find(c.said), std::string::npos) << run.errors;
     EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;
+    EXPECT_EQ(run.errors.rfind("harbor-lights: ", 0), 0u) << run.errors;
+  }
+}
+
+// Without a display each mode that needs one says which display it tried,
+// where that came from and what to do, in one line naming the program.
+TEST(SaverMain, NoDisplayIsOneLineSayingWhatToDo) {
+  const struct {
+    const char* display;  // nullptr: DISPLAY unset
+    const char* switches;
+    const char* said;
+  } cases[] = {
+      {nullptr, "-window", "X11: cannot open a display: DISPLAY is not set; run it in an X session or set DISPLAY"},
+      {nullptr, "/s", "X11: cannot open a display: DISPLAY is not set"},
+      {nullptr, "/c", "GTK: cannot open a display: DISPLAY is not set"},
+      {"", "-root", "X11: cannot open a display: DISPLAY is not set"},
+      // A display number no server of a test machine has.
+      {":64999", "-window", "X11: cannot open display \":64999\" (from DISPLAY): no X server answers there"},
+      {":64999", "/c", "GTK: cannot open display \":64999\" (from DISPLAY)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.display ? c.display : "(unset)") + " " + c.switches);
+    testing_support::TempConfigHome home;
+    const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u XSCREENSAVER_WINDOW ") +
+                                (c.display ? std::string("DISPLAY='") + c.display + "' " : "") + "HOME='" +
+                                home.Root() + "' XDG_CONFIG_HOME='" + home.Root() + "' '" + HL_PROGRAM + "' " +
+                                c.switches + " 2>&1 >/dev/null";
+    const testing_support::CommandResult run = testing_support::RunCommand(command);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output.rfind(std::string("harbor-lights: ") + c.said, 0), 0u) << run.output;
+    EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
   }
 }
 
@@ -120,6 +151,12 @@ TEST(SaverMain, BadOptionsAreOneLineAndStatusTwo) {
       {"--render frames --size 20000x20", "20000x20"},
       {"--overwrite", "--overwrite"},
       {"--render frames --pictures ''", "--pictures"},
+      // -fps is the overlay, --fps a render's frame rate: a message for one
+      // given as the other says which is which.
+      {"--render frames -fps 5", "a render's frame rate is --fps F"},
+      {"-window --fps", "the frame-rate overlay is -fps (one dash)"},
+      {"-window --fps 5", "the frame-rate overlay is -fps (one dash)"},
+      {"--render frames --seed", "--seed needs a value (see --help)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.switches);
@@ -129,6 +166,7 @@ TEST(SaverMain, BadOptionsAreOneLineAndStatusTwo) {
     ASSERT_FALSE(run.errors.empty());
     EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;
     EXPECT_NE(run.errors.find(c.echoed), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.rfind("harbor-lights: ", 0), 0u) << run.errors;
     EXPECT_NE(access(home.Folder().c_str(), F_OK), 0) << "nothing may be created";
     EXPECT_NE(access("frames", F_OK), 0) << "no render folder made";
   }

@@ -9,7 +9,9 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -36,7 +38,7 @@ int RunOffscreenRender(const RenderOptions& options, const RunOptions& run, Afte
   std::unique_ptr<frames::FrameOutput> output;
   if (options.ToStream()) {
     if (isatty(STDOUT_FILENO)) {
-      Fail("--render - writes a video stream: pipe it into a program, e.g. | ffmpeg -i - clip.mp4");
+      Fail("--render - writes a video stream: pipe it into a program, e.g. | ffmpeg -i - -pix_fmt yuv420p clip.mp4");
       return 2;
     }
     // A reader that goes away ends the render through EPIPE, not the signal.
@@ -55,8 +57,12 @@ int RunOffscreenRender(const RenderOptions& options, const RunOptions& run, Afte
 
   // A virtual clock that steps exactly: frame k is drawn at renderer time k/F,
   // and the seed stands in for the calendar time the renderer seeds from.
+  // Without --seed the clock gives one, and the render says which, so that
+  // --seed makes the same frames again.
+  const uint32_t seed = options.seedGiven ? options.seed : static_cast<uint32_t>(std::time(nullptr));
+  if (!options.seedGiven) std::fprintf(stderr, "harbor-lights: seed %u (--seed %u renders this again)\n", seed, seed);
   platform::VirtualTimeSource clock;
-  clock.SetCalendarTime(options.seedGiven ? static_cast<std::time_t>(options.seed) : std::time(nullptr));
+  clock.SetCalendarTime(static_cast<std::time_t>(seed));
   platform::UseTimeSource(&clock);
 
   // The first frame's pictures decode on the other core while the context is

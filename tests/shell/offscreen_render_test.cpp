@@ -13,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "frames/stored_frame.h"
 #include "frames/y4m_stream.h"
 #include "tests/support/capability.h"
+#include "tests/support/gl_test_context.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/run_command.h"
 
@@ -419,6 +422,98 @@ TEST(RenderStream, FfmpegReadsIt) {
                               "-i - -f rawvideo -pix_fmt rgb24 " + temp.File("out.rgb"));
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(ReadFile(temp.File("out.rgb")).size(), 2u * 32 * 24 * 3);
+}
+
+// A render without --seed says the seed it took from the clock, in one line on
+// standard error, and that seed makes the same files again.
+TEST(RenderFolder, WithoutASeedItSaysTheSeedThatRendersItAgain) {
+  ScratchFolder temp;
+  // Frames at 0, 10, 20 and 30 s: the last shows the first picture, whose
+  // wedges the seed chooses.
+  const std::string args = " --seconds 40 --fps 0.1 --size 96x64";
+  const ShellRun first = Shell(temp, "\"$P\" --render " + temp.File("first") + args);
+  ASSERT_EQ(first.status, 0) << first.errors;
+  std::smatch said;
+  ASSERT_TRUE(std::regex_match(first.errors, said,
+                               std::regex(R"(harbor-lights: seed ([0-9]+) \(--seed ([0-9]+) renders this again\)\n)")))
+      << first.errors;
+  EXPECT_EQ(said[1], said[2]);
+  const ShellRun again = Shell(temp, "\"$P\" --render " + temp.File("again") + args + " --seed " + said[1].str());
+  ASSERT_EQ(again.status, 0) << again.errors;
+  EXPECT_EQ(again.errors, "") << "a given seed is not repeated";
+  const std::vector<std::string> names = FrameFiles(temp.File("first"));
+  ASSERT_EQ(names.size(), 4u);
+  EXPECT_EQ(FrameFiles(temp.File("again")), names);
+  for (const std::string& name : names) {
+    EXPECT_TRUE(ReadFile(temp.File("first/" + name)) == ReadFile(temp.File("again/" + name))) << name;
+  }
+}
+
+// Every ffmpeg recipe we print or document (README, man page, --help, make
+// run, the message for a stream sent to a terminal) run as it is written, on
+// a short render whose first frame is grey (a greyscale PNG) and whose last
+// is in colour: each gives a 4:2:0 clip, the format every player takes, and
+// the colour survives.
+TEST(RenderVideo, EveryRecipeWeGiveMakesAClipEveryPlayerPlays) {
+  HL_REQUIRE_CAPABILITY(testing_support::ToolsAvailable("ffmpeg ffprobe script"), "ffmpeg, ffprobe and script");
+  ScratchFolder temp;
+  const std::string render = " --seconds 40 --fps 0.1 --size 64x48 --seed 7";
+  ASSERT_EQ(Shell(temp, "\"$P\" --render " + temp.File("frames") + render).status, 0);
+  const ShellRun help = Shell(temp, "\"$P\" --help > " + temp.File("help.txt"));
+  ASSERT_EQ(help.status, 0);
+  // With standard output on a terminal the stream is refused with a hint.
+  Shell(temp, "script -qec \"\\\"$P\\\" --render - --seconds 0.1\" /dev/null > " + temp.File("terminal.txt"));
+  std::string manPage = ReadFile(testing_support::SourcePath("docs/harbor-lights.6"));
+  for (size_t at; (at = manPage.find("\\-")) != std::string::npos;) manPage.replace(at, 2, "-");
+  const std::pair<const char*, std::string> sources[] = {
+      {"README.md", ReadFile(testing_support::SourcePath("README.md"))},
+      {"the man page", manPage},
+      {"--help", ReadFile(temp.File("help.txt"))},
+      {"make run", ReadFile(testing_support::SourcePath("scripts/run.sh"))},
+      {"the terminal message", ReadFile(temp.File("terminal.txt"))},
+  };
+  const std::regex recipe(R"(ffmpeg [^\n\r|`"]*?\.mp4)");
+  int clip = 0;
+  for (const auto& [where, text] : sources) {
+    int found = 0;
+    for (std::sregex_iterator it(text.begin(), text.end(), recipe), end; it != end; ++it, ++found) {
+      SCOPED_TRACE(std::string(where) + ": " + it->str());
+      // The recipe's own words; only its input and output are ours.
+      std::vector<std::string> words;
+      std::istringstream split(it->str());
+      for (std::string w; split >> w;) words.push_back(w);
+      const auto input = std::find(words.begin(), words.end(), "-i");
+      ASSERT_TRUE(input != words.end() && input + 1 != words.end());
+      const bool stream = input[1] == "-";
+      if (!stream) input[1] = temp.File("frames/frame-%05d.png");
+      const std::string out = temp.File("clip-" + std::to_string(clip++) + ".mp4");
+      words.back() = out;
+      std::string command = stream ? "\"$P\" --render -" + render + " | " : "";
+      command += "ffmpeg -v error -y";
+      for (size_t w = 1; w < words.size(); ++w) command += " " + words[w];
+      const ShellRun made = Shell(temp, command);
+      ASSERT_EQ(made.status, 0) << made.errors;
+      const testing_support::CommandResult format = testing_support::RunCommand(
+          "ffprobe -v error -select_streams v:0 -show_entries stream=pix_fmt -of csv=p=0 '" + out + "'");
+      EXPECT_EQ(format.output, "yuv420p\n");
+      // The last frame, decoded, still has its colour.
+      const std::string rgb = out + ".rgb";
+      ASSERT_EQ(testing_support::RunCommand("ffmpeg -v error -y -i '" + out + "' -f rawvideo -pix_fmt rgb24 '" + rgb +
+                                            "'").status,
+                0);
+      const std::string pixels = ReadFile(rgb);
+      const size_t frameBytes = 64 * 48 * 3;
+      ASSERT_GE(pixels.size(), frameBytes);
+      int chroma = 0;
+      for (size_t i = pixels.size() - frameBytes; i < pixels.size(); i += 3) {
+        const auto [low, high] = std::minmax({static_cast<uint8_t>(pixels[i]), static_cast<uint8_t>(pixels[i + 1]),
+                                              static_cast<uint8_t>(pixels[i + 2])});
+        chroma = std::max(chroma, high - low);
+      }
+      EXPECT_GT(chroma, 60) << "the colour was lost";
+    }
+    EXPECT_GE(found, 1) << where << " gives no ffmpeg recipe";
+  }
 }
 
 }  // namespace

@@ -125,20 +125,24 @@ const struct {
     {"harbor-lights-x11.so", "-window"},
 };
 
-// The install layout: the program where the daemon looks for display modes,
-// its description for the daemon's settings tool, the man page compressed,
+// The install layout: the program where the daemon looks for display modes
+// and a link to it on PATH, its description for the daemon's settings tool, the man page compressed,
 // its modules where the program was built to find them, the copyright and
 // changelog, and the menu entry of the settings dialog; nothing more.
 TEST_F(DebianPackage, FilesAndTheirModes) {
   const std::set<std::string> files = Files();
   std::set<std::string> expected = {
       "usr/libexec/xscreensaver/harbor-lights",
+      "usr/bin/harbor-lights",
       "usr/share/xscreensaver/config/harbor-lights.xml",
       "usr/share/man/man6/harbor-lights.6.gz",
       "usr/share/doc/harbor-lights/copyright",
       "usr/share/doc/harbor-lights/changelog.gz",
       "usr/share/applications/harbor-lights-settings.desktop",
   };
+  // A relative link, so that it holds wherever the root is unpacked.
+  EXPECT_TRUE(fs::is_symlink(root_ + "/usr/bin/harbor-lights"));
+  EXPECT_EQ(fs::read_symlink(root_ + "/usr/bin/harbor-lights"), "../libexec/xscreensaver/harbor-lights");
   std::vector<std::string> modules;
   for (const auto& wanted : kModules) {
     std::string module;
@@ -175,12 +179,16 @@ TEST_F(DebianPackage, FilesAndTheirModes) {
   // prefix: they must be where the package puts them. Asked for a dialog or a
   // window with no display, the program tries to load the module; a
   // preloaded probe notes the paths.
-  for (size_t i = 0; i < std::size(kModules); ++i) {
+  // Started through the link on PATH it looks in the same places.
+  for (size_t j = 0; j < 2 * std::size(kModules); ++j) {
+    const size_t i = j % std::size(kModules);
+    const char* started = j < std::size(kModules) ? "/usr/libexec/xscreensaver/harbor-lights" : "/usr/bin/harbor-lights";
+    SCOPED_TRACE(started);
     const std::string& module = modules[i];
     const std::string log = root_ + "/dlopen.log";
     RunCommand("env -u DISPLAY XDG_CONFIG_HOME=" + Quote(root_) + " HL_DLOPEN_LOG=" + Quote(log) +
-               " LD_PRELOAD=" + Quote(HL_DLOPEN_PROBE) + " " +
-               Quote(root_ + "/usr/libexec/xscreensaver/harbor-lights") + " " + kModules[i].run + " >/dev/null 2>&1");
+               " LD_PRELOAD=" + Quote(HL_DLOPEN_PROBE) + " " + Quote(root_ + started) + " " + kModules[i].run +
+               " >/dev/null 2>&1");
     const std::string tried = ReadFile(log);
     EXPECT_NE(("\n" + tried).find("\n/" + module + "\n"), std::string::npos)
         << "the program would not look for /" << module << "; it tried:\n" << tried;
@@ -295,9 +303,18 @@ TEST_F(DebianPackage, CopyrightAndMenuEntry) {
   const std::string copyright = ReadFile(root_ + "/usr/share/doc/harbor-lights/copyright");
   EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u)
       << copyright;
-  for (const char* field : {"\nFiles: *\n", "\nCopyright: ", "\nLicense: "}) {
+  for (const char* field : {"\nFiles: *\n", "\nCopyright: ", "\nLicense: Expat\n"}) {
     EXPECT_NE(copyright.find(field), std::string::npos) << field;
   }
+  // The licence text is the LICENSE file's, from its permission notice on,
+  // indented one space with "." for an empty line as the format writes it.
+  const std::string license = ReadFile(std::string(HL_SOURCE_DIR) + "/LICENSE");
+  const size_t notice = license.find("Permission is hereby granted");
+  ASSERT_NE(notice, std::string::npos);
+  std::string indented;
+  std::istringstream lines(license.substr(notice));
+  for (std::string line; std::getline(lines, line);) indented += line.empty() ? " .\n" : " " + line + "\n";
+  EXPECT_NE(copyright.find(indented), std::string::npos) << copyright;
   const std::string entry = ReadFile(root_ + "/usr/share/applications/harbor-lights-settings.desktop");
   EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u) << entry;
   for (const char* line : {"\nType=Application\n", "\nName=Harbor Lights settings\n",

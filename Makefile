@@ -83,5 +83,6 @@ pictures: deps
 	@cmake --build $(BUILD) -j $(JOBS) --target hl_make_pictures
 	@$(BUILD)/tools/hl_make_pictures resources
 
+# Every folder the targets above build in.
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD) $(WINDOWS_BUILD)

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "tests/support/image_checks.h"
 #include "tests/support/xvfb_server.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/run_command.h"
 #include "tests/window/x11_test_client.h"  // Xlib last
 
 namespace hl {
@@ -26,6 +28,23 @@ namespace {
 
 using testing_support::SaverProcess;
 using testing_support::TestClient;
+
+// Waits for a drawn frame on `window`: black corners outside the kaleidoscope
+// (the window's own background is white) around a lit centre.
+bool WaitForDrawnFrame(TestClient& client, Window window, frames::RgbaImage* image) {
+  for (int i = 0; i < 200; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    *image = client.Capture(window);
+    if (image->width == 0) continue;
+    const uint8_t* corner = image->At(0, 0);
+    const uint8_t* opposite = image->At(image->width - 1, image->height - 1);
+    if (corner[0] + corner[1] + corner[2] < 30 && opposite[0] + opposite[1] + opposite[2] < 30 &&
+        testing_support::MeanBrightness(*image, testing_support::ImageCentre(*image), image->height * 0.45) > 5) {
+      return true;
+    }
+  }
+  return false;
+}
 
 TEST(SettingsRule, TheCommandLineWinsInEveryDrawingModeElseTheFile) {
   HL_REQUIRE_CAPABILITY(testing_support::XvfbServer::Available(), "Xvfb");
@@ -74,20 +93,8 @@ TEST(SettingsRule, TheCommandLineWinsInEveryDrawingModeElseTheFile) {
     if (row.target != kTheirs) drawn = client.WaitForWindowOfClass(row.windowClass, 20, theirs);
     ASSERT_NE(drawn, 0u) << saver.Stderr();
 
-    // Wait for a drawn frame: black corners outside the kaleidoscope (the
-    // window's own background is white) around a lit centre.
     frames::RgbaImage image;
-    bool drawnFrame = false;
-    for (int i = 0; i < 200 && !drawnFrame; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      image = client.Capture(drawn);
-      if (image.width == 0) continue;
-      const uint8_t* corner = image.At(0, 0);
-      const uint8_t* opposite = image.At(image.width - 1, image.height - 1);
-      drawnFrame = corner[0] + corner[1] + corner[2] < 30 && opposite[0] + opposite[1] + opposite[2] < 30 &&
-                   testing_support::MeanBrightness(image, testing_support::ImageCentre(image), image.height * 0.45) > 5;
-    }
-    ASSERT_TRUE(drawnFrame) << testing_support::KeepFrame(image, "settings-rule") << saver.Stderr();
+    ASSERT_TRUE(WaitForDrawnFrame(client, drawn, &image)) << testing_support::KeepFrame(image, "settings-rule") << saver.Stderr();
     const double error = testing_support::ReflectionError(image, testing_support::ImageCentre(image),
                                                           image.height * 0.45, 270.0);
     if (row.mirrored) {
@@ -98,6 +105,44 @@ TEST(SettingsRule, TheCommandLineWinsInEveryDrawingModeElseTheFile) {
     kill(saver.Pid(), SIGTERM);
     EXPECT_EQ(saver.WaitForExit(10), 0) << saver.Stderr();
     if (theirs) client.Destroy(theirs);
+  }
+}
+
+// What the daemon's file chooser passes to -root: a picture file, whose
+// folder is then used, or a folder deleted since it was chosen, which is one
+// line and the built-in pictures. Either way the saver draws and ends cleanly.
+TEST(SettingsRule, APicturePathTheDaemonPassesNeverEndsTheSaver) {
+  HL_REQUIRE_CAPABILITY(testing_support::XvfbServer::Available(), "Xvfb");
+  HL_REQUIRE_CAPABILITY(testing_support::ToolsAvailable("convert"), "ImageMagick's convert");
+  testing_support::XvfbServer server;
+  ASSERT_TRUE(server.Start("640x480x24"));
+  TestClient client(server.Display());
+  ASSERT_TRUE(client.Connected());
+  const testing_support::ScratchFolder folder("daemon-pictures");
+  ASSERT_EQ(testing_support::RunCommand("convert -size 64x64 xc:red '" + folder.File("a.jpg") + "'").status, 0);
+  const struct {
+    std::string pictures;
+    int lines;  // on standard error
+  } cases[] = {
+      {folder.File("a.jpg"), 0},
+      {folder.File("gone"), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pictures);
+    const Window theirs = client.MakeWindow(320, 240);
+    SaverProcess saver(server.Display(), {HL_PROGRAM, "-root", "--pictures", c.pictures},
+                       {"XSCREENSAVER_WINDOW=" + std::to_string(theirs), "XDG_CONFIG_HOME=" + folder.Path()});
+    frames::RgbaImage image;
+    EXPECT_TRUE(WaitForDrawnFrame(client, theirs, &image))
+        << testing_support::KeepFrame(image, "daemon-pictures") << saver.Stderr();
+    kill(saver.Pid(), SIGTERM);
+    EXPECT_EQ(saver.WaitForExit(10), 0) << saver.Stderr();
+    const std::string errors = saver.Stderr();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), c.lines) << errors;
+    if (c.lines) {
+      EXPECT_NE(errors.find("using the built-in pictures"), std::string::npos) << errors;
+    }
+    client.Destroy(theirs);
   }
 }
 

@@ -77,7 +77,8 @@ class DebianPackage : public ::testing::Test {
   static std::set<std::string> Files() {
     std::set<std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(root_)) {
-      if (!entry.is_directory()) files.insert(fs::relative(entry.path(), root_).string());
+      // Lexically: fs::relative would resolve a link to the file it names.
+      if (!entry.is_directory()) files.insert(entry.path().lexically_relative(root_).string());
     }
     return files;
   }

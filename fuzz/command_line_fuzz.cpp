@@ -65,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CHECK(r.FrameCount() >= 1 && r.FrameCount() <= hl::kMaxRenderFrames);
     CHECK(r.width >= 1 && r.width <= hl::kMaxFrameSide && r.height >= 1 && r.height <= hl::kMaxFrameSide);
     CHECK(options.rest.size() == 1 && options.host == hl::HostMode::None);
+    CHECK(!options.fpsOverlay);  // the overlay is refused beside a render
     return 0;
   }
   if (options.host == hl::HostMode::WindowId) CHECK(options.windowId != 0 && options.windowId <= UINT32_MAX);

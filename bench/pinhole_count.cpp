@@ -3,9 +3,14 @@
 // none of their 8 neighbours is. Prints per frame folder the total, the frames
 // that have any, and how many distinct places they stand on.
 //
-//   pinhole-count DIR...     (DIR holds frame-*.png from --render)
+//   pinhole-count [-v] DIR...     (DIR holds frame-*.png from --render)
+//
+// -v also lists each pinhole: its frame, pixel, and angle (degrees,
+// counter-clockwise from +x, y upward) and distance from the centre.
 #include <dirent.h>
 
+#include <cmath>
+#include <cstring>
 #include <algorithm>
 #include <cstdio>
 #include <set>
@@ -36,11 +41,14 @@ void Pinholes(const frames::RgbaImage& image, std::vector<std::pair<int, int>>* 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: pinhole-count DIR...\n");
+  int first = 1;
+  const bool verbose = argc > 1 && std::strcmp(argv[1], "-v") == 0;
+  if (verbose) ++first;
+  if (argc <= first) {
+    std::fprintf(stderr, "usage: pinhole-count [-v] DIR...\n");
     return 2;
   }
-  for (int a = 1; a < argc; ++a) {
+  for (int a = first; a < argc; ++a) {
     std::vector<std::string> names;
     if (DIR* dir = opendir(argv[a])) {
       while (dirent* entry = readdir(dir)) {
@@ -65,6 +73,12 @@ int main(int argc, char** argv) {
       Pinholes(image, &found);
       total += static_cast<long>(found.size());
       if (!found.empty()) ++framesWithAny;
+      for (const auto& [x, y] : found) {
+        if (!verbose) break;
+        const double dx = x + 0.5 - image.width / 2.0, dy = image.height / 2.0 - (y + 0.5);
+        std::printf("  %s: %d,%d  %.1f deg, %.1f px\n", name.c_str(), x, y, std::atan2(dy, dx) * 180 / M_PI,
+                    std::hypot(dx, dy));
+      }
       places.insert(found.begin(), found.end());
     }
     std::printf("%s: %zu frames, %ld pinholes in %d of them, at %zu places\n", argv[a], names.size(), total,

@@ -4,6 +4,7 @@
 #include "frames/frame_outputs.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,6 +49,17 @@ std::unique_ptr<PngFolderOutput> PngFolderOutput::Open(const std::string& direct
   if (folder < 0) {
     *error = "cannot write frames to " + directory + ": " +
              (errno == ENOTDIR ? std::string("not a folder") : std::strerror(errno));
+    return nullptr;
+  }
+  // A render holds its folder until its last frame is written: a second one
+  // started meanwhile would mix its frames with the first's. The lock goes
+  // with the descriptor, so a render that dies leaves no stale lock behind.
+  if (flock(folder, LOCK_EX | LOCK_NB) != 0) {
+    const bool busy = errno == EWOULDBLOCK;
+    *refused = busy;
+    *error = busy ? directory + " is in use by another render; wait for it to finish or choose another folder"
+                  : "cannot lock " + directory + ": " + std::strerror(errno);
+    close(folder);
     return nullptr;
   }
   std::vector<std::string> earlier = platform::FolderNames(folder, IsFrameName);

@@ -18,7 +18,9 @@ bool IsLargeFrame(int width, int height);
 // frame-00000.png, frame-00001.png, ... in a folder.
 class PngFolderOutput : public FrameOutput {
  public:
-  // Makes `directory` (and its parents) when missing. A folder that holds
+  // Makes `directory` (and its parents) when missing, and holds it (an
+  // advisory lock on the folder) until destroyed: a folder another render
+  // holds is refused (`refused` set) before anything in it is touched. A folder that holds
   // frames of an earlier render is refused (`refused` set), or with
   // `overwrite` those files are removed first; nothing else in it is touched.
   // Null with `error` set when the folder cannot take the frames.

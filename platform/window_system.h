@@ -68,6 +68,10 @@ class WindowSystem {
   // in its coordinates (origin at its top-left inside corner); empty when the
   // window system knows no monitors. A change posts WM_DISPLAYCHANGE.
   virtual std::vector<Rect> MonitorRects(WindowHandle) { return {}; }
+  // Claims the display for the one full-screen saver it shows at a time; false
+  // when another process holds the claim. The claim lasts as long as the
+  // connection, and ends with the process however it ends.
+  virtual bool ClaimSaverDisplay() { return true; }
 };
 
 // Installs `system` for every call below; nullptr leaves no backend.
@@ -101,6 +105,8 @@ WindowHandle GetDesktopWindow();  // the root window on X11
 // The monitors `window` shows on, as WindowSystem::MonitorRects gives them.
 std::vector<Rect> GetMonitorRects(WindowHandle window);
 bool GetCursorPos(ScreenPoint* point);
+// WindowSystem::ClaimSaverDisplay of the installed backend; true without one.
+bool ClaimSaverDisplay();
 CursorHandle LoadCursor(uint32_t id);
 CursorHandle SetCursor(CursorHandle cursor);  // returns the previous one
 

@@ -171,11 +171,14 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 // The direction of seam k, the line at 270 + k * angle degrees. The ring's last
-// seam is its first one again when the wedges close the circle (to within the
-// rounding of the float angle): both sides then use the first one's numbers.
+// seam is its first one again when an even count of wedges closes the circle
+// or falls short of it: both sides then use the first one's numbers. Short of
+// it, by at most half a degree during a blend (the count rule leaves no more),
+// the last wedge is stretched over the leftover rather than leaving a sliver
+// that thin lines of pixels would show as a dotted black seam.
 void SeamDirection(const WedgeConfig& config, int k, double* out) {
   const double angle = config.angle;
-  if (config.count % 2 == 0 && k == config.count - 1 && std::fabs(config.count * angle - 360.0) < 1e-3) k = -1;
+  if (config.count % 2 == 0 && k == config.count - 1 && config.count * angle < 360.0 + 1e-3) k = -1;
   const double radians = (270.0 + k * angle) * (kPi / 180.0);
   out[0] = std::cos(radians);
   out[1] = std::sin(radians);

@@ -16,7 +16,12 @@ enum class MonitorPolicy {
   kFullScreen,   // /s and -root: a view per monitor, even one that shows only part of the window
 };
 
-// The renderer's views for `monitors` on a window `height` pixels high; empty
+// The monitors that are screens of their own: one that lies wholly within
+// another (a mirrored output, a clone) is dropped, and of equal ones only the
+// first stays. Empty rectangles are dropped too.
+std::vector<platform::Rect> DistinctMonitors(const std::vector<platform::Rect>& monitors);
+
+// The renderer's views for the distinct ones among `monitors` on a window `height` pixels high; empty
 // for the whole window as one view.
 std::vector<ViewRect> MonitorViews(const std::vector<platform::Rect>& monitors, int height, MonitorPolicy policy);
 

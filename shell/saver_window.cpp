@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/clock.h"
+#include "platform/error_sink.h"
 #include "platform/message_box.h"
 #include "platform/password_services.h"
 #include "platform/termination.h"
@@ -188,6 +189,12 @@ bool RunSaverWindow(WindowHandle parent, int showCommand, const RunOptions& opti
   if (!CurrentWindowSystem()) {
     if (!ConnectWindowSystem()) return false;  // it said why, in one line
     connection.made = true;
+  }
+  // One full-screen saver per display: a second would fight the first for the
+  // keyboard and pointer and draw over it. It says so and leaves the first be.
+  if (runMode == RunSaver && !ClaimSaverDisplay()) {
+    ReportError("harbor-lights", "a screen saver already runs on this display; leaving it be");
+    return true;
   }
   WatchTerminationSignals();
 

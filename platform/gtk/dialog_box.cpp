@@ -139,7 +139,20 @@ GdkWindow* MakeTransientFor(GtkWindow* window, WindowHandle owner) {
   return foreign;
 }
 
+// NOTE: the file chooser keeps its own settings (window size, sort order,
+// last view) in GSettings, which writes them through dconf over the session's
+// D-Bus. Without a session bus every write fails and dconf prints a warning
+// for each, dozens per Browse. Those settings then live in memory for this
+// run; a user's own GSETTINGS_BACKEND is left as it is.
+bool SessionBusReachable() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address && *address) return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return runtime && *runtime && g_file_test((std::string(runtime) + "/bus").c_str(), G_FILE_TEST_EXISTS);
+}
+
 bool InitGtk() {
+  if (!SessionBusReachable()) g_setenv("GSETTINGS_BACKEND", "memory", FALSE);
   // gtk_init_check accepts null arguments and is safe to call again.
   return gtk_init_check(nullptr, nullptr);
 }
@@ -258,7 +271,27 @@ void BrowseForFolder(DialogHandle dialog, const char* start, char* buffer, int s
                                                    GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel",
                                                    GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT, nullptr);
   gtk_window_set_modal(GTK_WINDOW(chooser), TRUE);
-  if (start && *start) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), start);
+  // With no folder of its own yet (or one since removed) the chooser would
+  // open on its "Recent" view, empty for a folder chooser: start in the
+  // user's Pictures folder (xdg-user-dirs names it; ~/Pictures where nothing
+  // does), else at home.
+  const char* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES);
+  const std::string homePictures = std::string(g_get_home_dir()) + "/Pictures";
+  // A picture's file in the field (the screen-saver daemon's chooser passes
+  // one) names its folder.
+  std::string field = start ? start : "";
+  if (g_file_test(field.c_str(), G_FILE_TEST_IS_REGULAR)) {
+    gchar* parent = g_path_get_dirname(field.c_str());
+    field = parent;
+    g_free(parent);
+  }
+  const char* candidates[] = {field.c_str(), pictures, homePictures.c_str(), g_get_home_dir()};
+  for (const char* folder : candidates) {
+    if (folder && *folder && g_file_test(folder, G_FILE_TEST_IS_DIR) &&
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder)) {
+      break;
+    }
+  }
   if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
     if (char* folder = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser))) {
       const size_t length = std::min(std::strlen(folder), static_cast<size_t>(size - 1));

@@ -106,6 +106,8 @@ WindowHandle GetDesktopWindow() { return S().system ? S().system->DesktopWindow(
 
 bool GetCursorPos(ScreenPoint* point) { return S().system && S().system->CursorPos(point); }
 
+bool ClaimSaverDisplay() { return !S().system || S().system->ClaimSaverDisplay(); }
+
 CursorHandle LoadCursor(uint32_t id) {
   return S().system && id == IDC_ARROW ? S().system->ArrowCursor() : kNoCursor;
 }

@@ -99,6 +99,20 @@ WindowHandle GetDesktopWindow() { return Handle(::GetDesktopWindow()); }
 // screen, which the system's metrics give.
 std::vector<Rect> GetMonitorRects(WindowHandle) { return {}; }
 
+// A named mutex of the session: the system closes it with the process.
+bool ClaimSaverDisplay() {
+  static HANDLE claim = nullptr;
+  if (claim) return true;
+  HANDLE mutex = ::CreateMutexA(nullptr, FALSE, "Local\\HarborLightsSaver");
+  if (!mutex) return true;  // nothing to claim with: run as before
+  if (::GetLastError() == ERROR_ALREADY_EXISTS) {
+    ::CloseHandle(mutex);
+    return false;
+  }
+  claim = mutex;
+  return true;
+}
+
 bool GetCursorPos(ScreenPoint* point) {
   POINT system{};
   if (!::GetCursorPos(&system)) return false;

@@ -54,6 +54,7 @@ class X11Backend : public WindowSystem, public GlWindowBackend {
 
   // x11_monitors.cpp
   std::vector<Rect> MonitorRects(WindowHandle window) override;
+  bool ClaimSaverDisplay() override;
 
   // glx_context.cpp
   int ChoosePixelFormat(WindowHandle window, const PixelFormatDescriptor& descriptor) override;
@@ -95,6 +96,7 @@ class X11Backend : public WindowSystem, public GlWindowBackend {
   int randrEventBase_ = -1;  // -1: no RandR
   bool randrMonitors_ = false;  // RandR 1.5's monitor list
   bool monitorsChanged_ = false;
+  Window saverClaim_ = 0;  // owns the display's saver selection once claimed
 };
 
 // The module's calls (x11_display.cpp): the backend on the display $DISPLAY

@@ -59,6 +59,25 @@ X11Backend::X11Backend(Display* display)
   WatchMonitors();
 }
 
+bool X11Backend::ClaimSaverDisplay() {
+  if (saverClaim_) return true;
+  // A selection of the screen, as window managers claim theirs: its owner is
+  // a window of ours that the server destroys when our connection goes, so a
+  // saver that dies leaves no stale claim. The server grab makes the check
+  // and the claim one step for two savers started together.
+  const std::string name = "_HARBOR_LIGHTS_SAVER_S" + std::to_string(screen_);
+  const Atom selection = XInternAtom(display_, name.c_str(), False);
+  XGrabServer(display_);
+  const bool taken = XGetSelectionOwner(display_, selection) != None;
+  if (!taken) {
+    saverClaim_ = XCreateSimpleWindow(display_, root_, -1, -1, 1, 1, 0, 0, 0);  // never mapped
+    XSetSelectionOwner(display_, selection, saverClaim_, CurrentTime);
+  }
+  XUngrabServer(display_);
+  XSync(display_, False);
+  return !taken;
+}
+
 X11Backend::~X11Backend() {
   for (auto& [window, info] : windows_) {
     if (info.own) {
@@ -66,6 +85,7 @@ X11Backend::~X11Backend() {
       if (info.colormap) XFreeColormap(display_, info.colormap);
     }
   }
+  if (saverClaim_) XDestroyWindow(display_, saverClaim_);
   if (arrowCursor_) XFreeCursor(display_, arrowCursor_);
   if (blankCursor_) XFreeCursor(display_, blankCursor_);
   if (glVisual_) XFree(glVisual_);

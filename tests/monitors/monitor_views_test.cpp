@@ -12,6 +12,11 @@ TEST(MonitorViews, FollowThePolicyAndTurnYUpward) {
   const std::vector<platform::Rect> sideBySide = {{0, 0, 1024, 768}, {1024, 0, 2048, 768}};
   const std::vector<platform::Rect> stacked = {{0, 0, 800, 600}, {0, 600, 1024, 1368}};
   const std::vector<platform::Rect> leftPart = {{0, 0, 1024, 768}};
+  // A laptop panel mirrored to a smaller projector, both at +0+0.
+  const std::vector<platform::Rect> mirrored = {{0, 0, 1920, 1080}, {0, 0, 1024, 768}};
+  const std::vector<platform::Rect> mirroredSmallFirst = {{0, 0, 1024, 768}, {0, 0, 1920, 1080}};
+  const std::vector<platform::Rect> cloned = {{0, 0, 1024, 768}, {0, 0, 1024, 768}, {1024, 0, 2048, 768}};
+  const std::vector<platform::Rect> overlapping = {{0, 0, 1024, 768}, {512, 0, 1536, 768}};
   const struct {
     const char* name;
     std::vector<platform::Rect> monitors;
@@ -27,6 +32,19 @@ TEST(MonitorViews, FollowThePolicyAndTurnYUpward) {
        {{0, 768, 800, 600}, {0, 0, 1024, 768}}},
       {"full screen, one monitor showing part of the window", leftPart, 768, P::kFullScreen, {{0, 0, 1024, 768}}},
       {"full screen, no monitors known", {}, 768, P::kFullScreen, {}},
+      {"full screen, a mirrored output is the same screen", mirrored, 1080, P::kFullScreen, {{0, 0, 1920, 1080}}},
+      {"full screen, mirrored, the smaller listed first", mirroredSmallFirst, 1080, P::kFullScreen, {{0, 0, 1920, 1080}}},
+      {"full screen, two equal clones and a third monitor",
+       cloned,
+       768,
+       P::kFullScreen,
+       {{0, 0, 1024, 768}, {1024, 0, 1024, 768}}},
+      {"full screen, overlapping but neither inside the other",
+       overlapping,
+       768,
+       P::kFullScreen,
+       {{0, 0, 1024, 768}, {512, 0, 1024, 768}}},
+      {"ordinary window on a mirrored pair is on one screen", mirrored, 1080, P::kWhenSeveral, {}},
       {"ordinary window on two monitors", sideBySide, 768, P::kWhenSeveral, {{0, 0, 1024, 768}, {1024, 0, 1024, 768}}},
       {"ordinary window partly on one monitor", leftPart, 768, P::kWhenSeveral, {}},
       {"one view, whatever the monitors", sideBySide, 768, P::kOneView, {}},

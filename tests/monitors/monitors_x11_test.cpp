@@ -188,4 +188,41 @@ TEST_F(MonitorsX11Test, OwnWindowSplitsAndForeignWindowDoesNot) {
   }
 }
 
+// A laptop panel mirrored to a smaller projector: both monitors start at +0+0,
+// the projector's lying wholly within the panel's. That is one screen, so the
+// full-screen modes draw one kaleidoscope centred on the panel, none centred
+// on the projector's part over it.
+class MirroredMonitorsX11Test : public MonitorsX11Test {
+ protected:
+  void SetUp() override {
+    HL_REQUIRE_CAPABILITY(XorgDummyServer::Available(), "Xorg with the dummy driver, run as root");
+    ASSERT_TRUE(server.Start(1920, 1080)) << server.Log();
+    ASSERT_TRUE(server.EnableOutput("DUMMY0", "1920x1080", "")) << server.Log();
+    ASSERT_TRUE(server.EnableOutput("DUMMY1", "1024x768", "DUMMY0", "--same-as")) << server.Log();
+    client = std::make_unique<TestClient>(server.Display());
+    ASSERT_TRUE(client->Connected());
+    std::string monitors;
+    testing_support::RunWithDisplay(server.Display(), "xrandr --listmonitors", &monitors);
+    ASSERT_NE(monitors.find("Monitors: 2"), std::string::npos) << monitors;
+    configFolder = std::make_unique<testing_support::ScratchFolder>("monitors-config");
+    configHome = configFolder->Path();
+  }
+};
+
+TEST_F(MirroredMonitorsX11Test, FullScreenModesDrawOneKaleidoscope) {
+  // Far enough out that a second kaleidoscope over the projector's part
+  // (centred at 512, 384) would break both symmetries.
+  const std::vector<Pattern> panel = {{{960, 540}, 520}};
+  for (const char* mode : {"-root", "/s"}) {
+    SCOPED_TRACE(mode);
+    SaverProcess saver(server.Display(), {HL_PROGRAM, mode}, {"XDG_CONFIG_HOME=" + configHome, "XSCREENSAVER_WINDOW="});
+    bool shown = false;
+    const frames::RgbaImage frame = WaitForPatterns(1920, panel, 15, &shown);
+    EXPECT_TRUE(shown) << Describe(frame, panel) << "; frame: " << KeepFrame(frame, mode + 1) << "; "
+                       << saver.Stderr();
+    kill(saver.Pid(), SIGTERM);
+    EXPECT_EQ(saver.WaitForExit(5), 0) << saver.Stderr();
+  }
+}
+
 }  // namespace

@@ -246,13 +246,15 @@ TEST(CutWedges, NeighbouringCopiesShareTheirSeamBitForBit) {
 
   struct Case {
     float angle;
-    int unmatchedEdges;  // the two ends of a ring that does not close
+    int unmatchedEdges;  // the two ends of a ring that overlaps itself
+    double shortBy;      // degrees the last wedge stretches to close the ring
   };
   std::vector<Case> cases;
-  for (int k = 0; k < kWedgeTableSize; ++k) cases.push_back({renderer.configs[k].angle, 0});
-  cases.push_back({29.99f, 2});  // 12 wedges short of the circle: a sliver by design
-  cases.push_back({30.02f, 2});  // 12 wedges overlapping by 0.24 degrees
-  cases.push_back({33.0f, 2});   // 11 wedges, the last overlapping the first
+  for (int k = 0; k < kWedgeTableSize; ++k) cases.push_back({renderer.configs[k].angle, 0, 0});
+  cases.push_back({29.99f, 0, 360 - 12 * 29.99});  // 12 wedges short of the circle: the last one closes it
+  cases.push_back({25.68f, 0, 360 - 14 * 25.68});  // 14 wedges, nearly half a degree short
+  cases.push_back({30.02f, 2, 0});  // 12 wedges overlapping by 0.24 degrees
+  cases.push_back({33.0f, 2, 0});   // 11 wedges, the last overlapping the first
   for (const Case& c : cases) {
     const WedgeConfig config = BuildWedgeConfig(c.angle);
     scene->copies.clear();
@@ -260,15 +262,19 @@ TEST(CutWedges, NeighbouringCopiesShareTheirSeamBitForBit) {
     ASSERT_EQ(scene->copies.size(), static_cast<size_t>((config.count + 1) / 2 * 2)) << c.angle;
     EXPECT_EQ(scene->plainDraws, 0);
     EXPECT_FALSE(scene->clipPlanesOn);
-    // Every edge is where the designed rotation and mirroring put the wedge's.
+    // Every edge is where the designed rotation and mirroring put the wedge's,
+    // but for the ring's last one, which meets its first where it falls short.
     std::vector<std::pair<double, double>> edges;
-    for (const WedgeCopy& copy : scene->copies) {
+    const double stretch = 2 * std::sin(c.shortBy * kRadians / 2) + 1e-6;  // the chord it moves by
+    for (size_t n = 0; n < scene->copies.size(); ++n) {
+      const WedgeCopy& copy = scene->copies[n];
+      const bool last = n + 2 == scene->copies.size() && !copy.mirrored;
       double low[2], high[2];
       copy.Place(0, -1, low);
       copy.Place(std::sin(c.angle * kRadians), -std::cos(c.angle * kRadians), high);
       for (int j = 0; j < 2; ++j) {
         EXPECT_NEAR(copy.lowEdge[j], low[j], 1e-6) << c.angle;
-        EXPECT_NEAR(copy.highEdge[j], high[j], 1e-6) << c.angle;
+        EXPECT_NEAR(copy.highEdge[j], high[j], last ? stretch : 1e-6) << c.angle;
       }
       edges.emplace_back(copy.lowEdge[0], copy.lowEdge[1]);
       edges.emplace_back(copy.highEdge[0], copy.highEdge[1]);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <string>
 
 #include "platform/clock.h"
@@ -130,6 +131,108 @@ TEST_P(ZoomSeams, FlatPicturesGiveAFlatDisc) {
                       << "): " << KeepFrame(frame, "flat");
   }
   glDeleteTextures(1, &white);
+}
+
+// A flat white picture for every layer: each pixel of the disc is then the
+// same blend of the same layers. A gap between copies is darker than the rest;
+// a pixel drawn by two copies, where a blend's ring overlaps itself, only
+// brightens (drawing over what is there never darkens it).
+GLuint UseFlatPictures(ZoomScene* scene) {
+  GLuint white = 0;
+  glGenTextures(1, &white);
+  glBindTexture(GL_TEXTURE_2D, white);
+  const uint8_t texels[2 * 2 * 4] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  for (int i = 0; i < kZoomLayers; ++i) scene->textures[i].textureName = white;
+  return white;
+}
+
+// Pixels of the disc darker than its most common value; the first one's place.
+int GapPixels(const frames::RgbaImage& frame, int* firstX, int* firstY) {
+  const double radius = DiscRadius(frame);
+  int histogram[256] = {};
+  for (int y = 0; y < frame.height; ++y)
+    for (int x = 0; x < frame.width; ++x)
+      if (InDisc(frame, x, y, radius)) ++histogram[frame.At(x, y)[0]];
+  const int usual = static_cast<int>(std::max_element(histogram, histogram + 256) - histogram);
+  int gaps = 0;
+  for (int y = 0; y < frame.height; ++y)
+    for (int x = 0; x < frame.width; ++x) {
+      if (!InDisc(frame, x, y, radius) || frame.At(x, y)[0] + 1 >= usual) continue;
+      if (gaps++ == 0) *firstX = x, *firstY = y;
+    }
+  return gaps;
+}
+
+// The seams hold through the wedge blends whatever the seed (which picks the
+// configurations each minute), the size and the mirror setting: the frames of
+// three minutes' blends, then blended angles held one frame each on both
+// sides of every count's full circle, where a ring of an even count falls
+// short by up to half a degree and one of an odd count overlaps itself.
+TEST(ZoomSeamsThroughBlends, NoGapAtAnySeedSizeOrMirrorSetting) {
+  const struct {
+    std::time_t seed;
+    int width, height;
+    bool mirrors;
+  } rows[] = {
+      {7, 640, 360, true},   {1, 801, 601, true},     {12345, 333, 517, true},
+      {99, 960, 540, true},  {2026, 257, 191, true},  {7, 640, 360, false},
+  };
+  // Fractions of a degree short of (or past) n wedges' full circle.
+  const double offsets[] = {0.49, 0.25, 0.02, -0.3};
+  for (const auto& row : rows) {
+    SCOPED_TRACE("seed " + std::to_string(row.seed) + ", " + std::to_string(row.width) + "x" +
+                 std::to_string(row.height) + (row.mirrors ? "" : ", no mirrors"));
+    platform::HeadlessGlContext context;
+    HL_REQUIRE_CAPABILITY(testing_support::CreateGlContext(context, row.width, row.height), "a headless EGL context");
+    ResetRendererProcessState();
+    lastConfigSwitch = 0;
+    platform::VirtualTimeSource clock;
+    clock.SetCalendarTime(row.seed);
+    platform::UseTimeSource(&clock);
+    KaleidoscopeRenderer renderer;
+    renderer.Create(row.width, row.height);
+    const GLuint white = UseFlatPictures(dynamic_cast<ZoomScene*>(renderer.scene.get()));
+
+    int checked = 0;
+    auto check = [&](int64_t ms) {
+      clock.SetCounter(ms * clock.CounterFrequency() / 1000);
+      renderer.Frame(row.mirrors);
+      const frames::RgbaImage frame = context.ReadPixels();
+      int x = -1, y = -1;
+      const int gaps = GapPixels(frame, &x, &y);
+      ++checked;
+      if (gaps == 0) return true;
+      ADD_FAILURE() << "at " << ms << " ms, table angle " << renderer.current->angle << ", last blended "
+                    << transition.blended.angle << " (count " << transition.blended.count << "): " << gaps
+                    << " gap pixels, first at " << x << "," << y << ": " << KeepFrame(frame, "gaps");
+      return false;
+    };
+    bool ok = true;
+    // The minute's own changes: each blend runs two seconds from the first
+    // frame past the minute.
+    for (int minute = 1; minute <= 3 && ok; ++minute)
+      for (int64_t ms = 0; ms <= 2200 && ok; ms += 220) ok = check(minute * 60000 + 100 + ms);
+    // Between the minutes no change comes: each frame holds a blend at one angle.
+    int64_t now = 185000;
+    for (int n = 10; n <= 22 && ok; ++n)
+      for (const double offset : offsets) {
+        if (!ok) break;
+        const float angle = static_cast<float>((360.0 - offset) / n);
+        transition.inTransition = true;
+        transition.fromAngle = transition.toAngle = angle;
+        transition.startTime = static_cast<float>(now / 1000.0);
+        transition.duration = 2.0f;
+        ok = check(now);
+        now += 500;
+      }
+    EXPECT_GT(checked, 60);
+    glDeleteTextures(1, &white);
+    renderer.Destroy();
+    platform::UseTimeSource(nullptr);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ZoomSeams, ::testing::Values(std::make_pair(1280, 720), std::make_pair(801, 601)),

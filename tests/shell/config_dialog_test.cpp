@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -275,6 +277,64 @@ TEST_F(ConfigDialog, PictureFolderRoundTripsThroughTheDialog) {
     ASSERT_EQ(WaitForExit(), 0) << "the dialog did not end";
     EXPECT_EQ(StoredPictureFolder(home_), s.stored);
     EXPECT_EQ(StoredUseMirrors(home_), 1) << "the check box is untouched";
+  }
+}
+
+// Browse starts where a user keeps pictures: the folder the field names when
+// it is there, else the Pictures folder (as xdg-user-dirs names it, else
+// ~/Pictures), else home; never the chooser's empty "Recent" view. Select
+// there takes the folder it shows, and OK stores it. Without a session bus
+// (as under a bare X server) nothing is printed: the chooser's own settings
+// stay in memory instead of failing to reach dconf.
+TEST_F(ConfigDialog, BrowseStartsInThePicturesFolderElseHomeAndPrintsNothing) {
+  const std::string home = home_.Root();
+  const struct {
+    const char* what;
+    const char* userDirs;        // user-dirs.dirs, nullptr for none
+    const char* makeFolder;      // under home, nullptr for none
+    std::string storedFolder;    // in the settings file, "" for none
+    std::string expected;        // the folder stored after Select and OK
+  } cases[] = {
+      {"xdg-user-dirs names the Pictures folder", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "Bilder", "",
+       home + "/Bilder"},
+      {"no user-dirs, ~/Pictures exists", nullptr, "Pictures", "", home + "/Pictures"},
+      {"neither: home", nullptr, nullptr, "", home},
+      {"the stored folder was removed: Pictures", nullptr, "Pictures", "/nonexistent/gone", home + "/Pictures"},
+      {"the stored folder is there: it", nullptr, "Pictures", "/", "/"},
+      {"a picture's file stored: its folder", nullptr, "Bilder", home + "/Bilder/a.jpg", home + "/Bilder"},
+  };
+  const std::string errors = home + "/stderr.txt";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::system(("rm -rf '" + home + "/Bilder' '" + home + "/Pictures' '" + home + "/user-dirs.dirs' '" +
+                 home_.File() + "'").c_str());
+    if (c.userDirs) std::ofstream(home + "/user-dirs.dirs") << c.userDirs;
+    if (c.makeFolder) {
+      ASSERT_EQ(mkdir((home + "/" + c.makeFolder).c_str(), 0755), 0);
+      std::ofstream(home + "/" + c.makeFolder + "/a.jpg") << "a picture";
+    }
+    if (!c.storedFolder.empty()) {
+      home_.Write(std::string("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Qz\\Harbor Lights]\r\n\"PictureFolder\"=\"") +
+                  c.storedFolder + "\"\r\n\r\n");
+    }
+    const Window dialog = Start({"/c", "0"}, [&] {
+      unsetenv("DBUS_SESSION_BUS_ADDRESS");
+      unsetenv("XDG_RUNTIME_DIR");
+      const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd >= 0) dup2(fd, 2);
+    });
+    ASSERT_NE(dialog, 0u) << "no dialog appeared";
+    Keys(dialog, "Tab Tab Tab Tab space");  // from OK: Cancel, the box, the field, Browse
+    const Window chooser = WaitForWindow("Pictures folder");
+    ASSERT_NE(chooser, 0u) << "no folder chooser appeared";
+    Keys(chooser, "Return");  // Select: the folder it shows
+    ASSERT_TRUE(WaitUntilGone(chooser));
+    Keys(dialog, "shift+Tab Return");  // Enter in the field means OK
+    ASSERT_EQ(WaitForExit(), 0) << "the dialog did not end";
+    EXPECT_EQ(StoredPictureFolder(home_), c.expected);
+    std::ifstream in(errors);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(said, "");
   }
 }
 

@@ -210,6 +210,39 @@ TEST(RenderFolder, FramesOfAnEarlierRenderAreRefusedOrRemovedWithOverwrite) {
   }
 }
 
+// A render holds its folder while it writes: a second render into it, new or
+// with --overwrite, is one line and status 2, and leaves the folder as it was.
+// flock(1) holds the folder as a running render does.
+TEST(RenderFolder, AFolderAnotherRenderHoldsIsRefusedUntouched) {
+  HL_REQUIRE_CAPABILITY(testing_support::ToolsAvailable("flock"), "util-linux flock");
+  const struct {
+    const char* name;
+    bool earlierFrames;
+    const char* options;
+  } cases[] = {
+      {"a new folder", false, ""},
+      {"earlier frames, --overwrite", true, "--overwrite"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder temp;
+    const std::string frames = temp.File("frames");
+    mkdir(frames.c_str(), 0755);
+    if (c.earlierFrames) WriteFile(frames + "/frame-00000.png", "old");
+    const std::vector<std::string> before = FrameFiles(frames);
+    const ShellRun run = Shell(temp, "flock -n " + frames + " \"$P\" --render " + frames +
+                                         " --seconds 0.2 --fps 10 --size 32x24 --seed 1 " + c.options);
+    EXPECT_EQ(run.status, 2) << run.errors;
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    EXPECT_EQ(run.errors.rfind("harbor-lights: ", 0), 0u) << run.errors;
+    EXPECT_NE(run.errors.find("another render"), std::string::npos) << run.errors;
+    EXPECT_EQ(FrameFiles(frames), before);
+    if (c.earlierFrames) {
+      EXPECT_EQ(ReadFile(frames + "/frame-00000.png"), "old");
+    }
+  }
+}
+
 TEST(RenderFolder, APlantedLinkIsReplacedNeverFollowed) {
   ScratchFolder temp;
   const std::string frames = temp.File("frames");

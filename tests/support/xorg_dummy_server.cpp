@@ -101,11 +101,13 @@ void XorgDummyServer::Stop() {
   folder_.clear();
 }
 
-bool XorgDummyServer::EnableOutput(const std::string& output, const std::string& mode, const std::string& rightOf) {
+bool XorgDummyServer::EnableOutput(const std::string& output, const std::string& mode, const std::string& other,
+                                   const std::string& placement) {
   // Adding a mode the output has already fails; the --output line says
   // whether it is there.
   RunWithDisplay(display_, "xrandr --addmode " + output + " " + mode + " 2>/dev/null");
-  return RunWithDisplay(display_, "xrandr --output " + output + " --mode " + mode + " --right-of " + rightOf) == 0;
+  const std::string where = other.empty() ? "" : " " + placement + " " + other;
+  return RunWithDisplay(display_, "xrandr --output " + output + " --mode " + mode + where) == 0;
 }
 
 bool XorgDummyServer::DisableOutput(const std::string& output) {

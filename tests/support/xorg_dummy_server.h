@@ -30,9 +30,11 @@ class XorgDummyServer {
   bool Start(int virtualWidth = 2048, int virtualHeight = 768);
   void Stop();  // SIGTERM, then wait; removes the temporary folder
 
-  // Turns `output` on in `mode` ("1024x768") right of `leftOf`'s monitor, the
-  // mode added to the output first.
-  bool EnableOutput(const std::string& output, const std::string& mode, const std::string& rightOf);
+  // Turns `output` on in `mode` ("1024x768") placed by `placement` against
+  // `other`'s monitor (right of it, or "--same-as" for a mirrored output; no
+  // placement when `other` is empty), the mode added to the output first.
+  bool EnableOutput(const std::string& output, const std::string& mode, const std::string& other,
+                    const std::string& placement = "--right-of");
   bool DisableOutput(const std::string& output);
 
   const std::string& Display() const { return display_; }  // ":N"

@@ -4,6 +4,8 @@
 // process; "ends within a second" bounds are generous for a process exit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -238,6 +240,40 @@ TEST_F(SaverX11Test, ProgramRunsTheSaverAndThePreview) {
     EXPECT_EQ(saver.Stderr(), "") << rest;
   }
   EXPECT_EQ(client->WaitForWindowOfClass("OpenGL", 0), 0u);
+}
+
+// One full-screen saver per display: a second /s says so in one line and exits
+// 0, leaving the first drawing and holding the input. The claim goes with the
+// first saver however it ends, so the next one runs.
+TEST_F(SaverX11Test, OneFullScreenSaverPerDisplay) {
+  StartServer();
+  const testing_support::ScratchFolder empty("window-config");
+  ASSERT_FALSE(empty.Path().empty());
+  const std::vector<std::string> environment = {"XDG_CONFIG_HOME=" + empty.Path()};
+  Window window = 0;
+  auto first = StartSaver(&window);
+  ASSERT_NE(window, 0u) << first->Stderr();
+  {
+    SaverProcess second(server.Display(), {Program(), "/s"}, environment);
+    EXPECT_EQ(second.WaitForExit(10), 0) << second.Stderr();
+    const std::string said = second.Stderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(said.rfind("harbor-lights: ", 0), 0u) << said;
+    EXPECT_NE(said.find("already runs"), std::string::npos) << said;
+  }
+  EXPECT_TRUE(first->Running()) << first->Stderr();
+  EXPECT_TRUE(client->KeyboardGrabbedElsewhere());
+  EXPECT_TRUE(client->Exists(window));
+
+  kill(first->Pid(), SIGKILL);
+  first->WaitForExit(5);
+  ASSERT_TRUE(WaitUntil([&] { return !client->KeyboardGrabbedElsewhere(); }));
+  SaverProcess next(server.Display(), {Program(), "/s"}, environment);
+  EXPECT_TRUE(WaitUntil([&] { return client->KeyboardGrabbedElsewhere() || !next.Running(); }));
+  EXPECT_TRUE(next.Running()) << next.Stderr();
+  kill(next.Pid(), SIGTERM);
+  EXPECT_EQ(next.WaitForExit(5), 0) << next.Stderr();
+  EXPECT_EQ(next.Stderr(), "");
 }
 
 TEST(SaverNoDisplay, OneLineAndStatus1) {

@@ -8,12 +8,35 @@
 #include "app/linux/host_window.h"
 #include "app/linux/long_options.h"
 #include "app/linux/offscreen_render.h"
+#include "platform/window_system_choice.h"
+#include "shell/command_line.h"
 #include "shell/run_options.h"
 #include "shell/saver_main.h"
 
 namespace {
 constexpr int kShowDefault = 10;  // the show command a program gets by default
+
+// The modes that name a window of another program (-root, -window-id, /p N,
+// /c N) name an X window; the others follow the session or the option.
+platform::WindowSystemKind WindowSystemFor(const hl::LongOptions& options) {
+  if (options.host == hl::HostMode::Root || options.host == hl::HostMode::WindowId) {
+    return platform::WindowSystemKind::kX11;
+  }
+  if (options.host == hl::HostMode::None) {
+    const hl::RunMode mode = hl::ParseSaverCommandLine(hl::JoinCommandLine(options.rest)).mode;
+    if (mode == hl::RunPreview || mode == hl::RunConfig) return platform::WindowSystemKind::kX11;
+  }
+  switch (options.windowSystem) {
+    case hl::WindowSystemOption::X11:
+      return platform::WindowSystemKind::kX11;
+    case hl::WindowSystemOption::Wayland:
+      return platform::WindowSystemKind::kWayland;
+    default:
+      return platform::WindowSystemKind::kSession;
+  }
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   hl::LongOptions options;
@@ -45,6 +68,7 @@ int main(int argc, char** argv) {
   if (options.delayMicroseconds >= 0) {
     run.frameDelayMilliseconds = static_cast<unsigned>((options.delayMicroseconds + 500) / 1000);
   }
+  platform::ChooseWindowSystem(WindowSystemFor(options));
   if (options.render) return hl::RunOffscreenRender(options.renderOptions, run, hl::AfterRender::EndProcess);
   // A saver draws for hours, and the GL driver allocates and frees buffers
   // of about a frame's size every frame. Kept for reuse rather than handed

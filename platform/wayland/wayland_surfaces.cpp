@@ -103,7 +103,8 @@ void WaylandBackend::OnSurfaceConfigured(WindowHandle handle) {
 void WaylandBackend::OnToplevelClose(WindowHandle handle) { PostMessage(handle, WM_CLOSE, 0, 0); }
 
 void WaylandBackend::Resize(WindowHandle handle, WaylandWindow& window, int width, int height, int scale) {
-  const bool sizeChanged = width != window.width || height != window.height;
+  // The window's size in the program is its buffer's: a new scale is a new size.
+  const bool sizeChanged = width * scale != window.width * window.scale || height * scale != window.height * window.scale;
   window.width = width;
   window.height = height;
   window.scale = scale;

@@ -1,7 +1,8 @@
 // The program on a Wayland compositor: a headless sway started by each test
 // (as the user nobody: sway refuses root), with grim for screenshots and
 // wtype for keys. -window is an xdg toplevel that draws, follows its size and
-// ends on q, Escape or the close request; the compositor's death ends a run
+// ends on q, Escape or the close request; /s covers the output and ends on a
+// key; the compositor's death ends a run
 // with one line and status 1; the signals end it cleanly. Without a
 // compositor the session rule still holds: $WAYLAND_DISPLAY chooses Wayland,
 // --x11 and --wayland force either.
@@ -249,6 +250,24 @@ TEST_F(WaylandWindowTest, AnOutputAtScaleTwoGetsABufferOfTwiceTheSize) {
     }
   }
   EXPECT_GT(static_cast<double>(differing) / static_cast<double>(pairs), 0.05);
+}
+
+// /s on a compositor: a full-screen window that shows the kaleidoscope and
+// ends on a key with status 0, as the close policy has it.
+TEST_F(WaylandWindowTest, SaverCoversTheOutputAndEndsOnAKey) {
+  Program program(SessionEnvironment(sway_), {"/s"}, scratch_.File("stderr"));
+  std::string tree;
+  ASSERT_TRUE(WaitFor([&] {
+    return sway_.Message("-t get_tree", &tree) && tree.find("\"app_id\": \"harbor-lights\"") != std::string::npos;
+  })) << program.Errors();
+  frames::RgbaImage shot = ShotWhenLit("saver", 0.5, 640);
+  ASSERT_EQ(shot.width, 640);
+  // The output's middle shows the picture.
+  EXPECT_GT(LitShare(shot, 280, 140, 360, 220), 0.3);
+  EXPECT_TRUE(program.Running()) << program.Errors();
+  EXPECT_EQ(sway_.Run("wtype -s 300 -k space >/dev/null 2>&1"), 0);
+  EXPECT_EQ(program.Wait(), 0) << program.Errors();
+  EXPECT_EQ(program.Errors(), "");
 }
 
 // Which window system a run takes, seen from the one line it prints when

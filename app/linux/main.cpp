@@ -8,6 +8,7 @@
 #include "app/linux/host_window.h"
 #include "app/linux/long_options.h"
 #include "app/linux/offscreen_render.h"
+#include "app/linux/session_saver_lock.h"
 #include "platform/window_system_choice.h"
 #include "shell/command_line.h"
 #include "shell/run_options.h"
@@ -69,6 +70,15 @@ int main(int argc, char** argv) {
     run.frameDelayMilliseconds = static_cast<unsigned>((options.delayMicroseconds + 500) / 1000);
   }
   platform::ChooseWindowSystem(WindowSystemFor(options));
+  if (!options.render && options.host == hl::HostMode::None &&
+      platform::ChosenWindowSystem() == platform::WindowSystemKind::kWayland &&
+      hl::ParseSaverCommandLine(hl::JoinCommandLine(options.rest)).mode == hl::RunSaver &&
+      hl::TakeSessionSaverLock() == hl::SessionSaverLock::kHeldByAnother) {
+    // Asked again while it runs (an idle daemon's second timeout, say): the
+    // saver that runs stays as it is, and nothing went wrong.
+    std::fputs("harbor-lights: a saver already runs in this Wayland session\n", stderr);
+    return 0;
+  }
   if (options.render) return hl::RunOffscreenRender(options.renderOptions, run, hl::AfterRender::EndProcess);
   // A saver draws for hours, and the GL driver allocates and frees buffers
   // of about a frame's size every frame. Kept for reuse rather than handed

@@ -3,6 +3,9 @@
 // with depth that the shared EGL set-up chooses.
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <unistd.h>
+
+#include <string>
 
 #include "platform/egl/egl_setup.h"
 #include "platform/error_sink.h"
@@ -92,11 +95,13 @@ bool WaylandBackend::SwapBuffers(WindowHandle handle) {
   if (!window || window->eglSurface == EGL_NO_SURFACE) return false;
   RequestFrame(*window);
   if (!eglSwapBuffers(eglDisplay_, window->eglSurface)) {
-    // A failed swap on a live connection is EGL's fault; a dead one is told
-    // as such by the next dispatch.
+    // A dead connection is told as such by the dispatch (which ends the run);
+    // on a live one the fault is EGL's, and no later frame would show either:
+    // end the run the same way rather than draw into nothing.
+    const std::string cause = EglCause("cannot show the frame");
     Dispatch(0);
-    ReportError("EGL", EglCause("cannot show the frame"));
-    return false;
+    ReportError("EGL", cause);
+    _exit(1);
   }
   return true;
 }

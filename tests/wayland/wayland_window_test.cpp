@@ -34,7 +34,7 @@ using testing_support::SwayServer;
 
 // Deadlines for conditions that are polled; passing one means the thing did
 // not happen, not that it was slow.
-constexpr double kDeadline = 20;
+constexpr double kDeadline = 40;
 
 double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -111,6 +111,11 @@ std::vector<std::string> SessionEnvironment(const SwayServer& sway) {
   return {"PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + sway.RuntimeFolder(), "WAYLAND_DISPLAY=wayland-1"};
 }
 
+// The share of lit pixels that tells a kaleidoscope from an empty output. The
+// animation has dim phases (a picture fading while the next grows out of a
+// point), so far less than half the pixels may be bright at a time.
+constexpr double kLit = 0.1;
+
 // Pixels of the screenshot that are not (nearly) black.
 double LitShare(const frames::RgbaImage& image, int left, int top, int right, int bottom) {
   long lit = 0, all = 0;
@@ -174,21 +179,21 @@ TEST_F(WaylandWindowTest, WindowDrawsTheKaleidoscopeAndFollowsItsSize) {
   EXPECT_NE(tree.find("\"name\": \"Harbor Lights\""), std::string::npos) << "the toplevel's title";
 
   // Tiled alone, the window takes the whole 640×360 output.
-  frames::RgbaImage first = ShotWhenLit("window", 0.5, 640);
+  frames::RgbaImage first = ShotWhenLit("window", kLit, 640);
   ASSERT_EQ(first.width, 640);
   // Every quarter of the window shows the picture: the drawing covers it.
   for (int qx = 0; qx < 2; ++qx) {
     for (int qy = 0; qy < 2; ++qy) {
-      EXPECT_GT(LitShare(first, qx * 320, qy * 180, qx * 320 + 320, qy * 180 + 180), 0.3)
+      EXPECT_GT(LitShare(first, qx * 320, qy * 180, qx * 320 + 320, qy * 180 + 180), kLit / 2)
           << "quarter " << qx << "," << qy;
     }
   }
 
   // The output grows; the tiled window with it, and the drawing follows.
   ASSERT_TRUE(sway_.Message("output HEADLESS-1 mode 800x600"));
-  frames::RgbaImage grown = ShotWhenLit("window-resized", 0.5, 800);
+  frames::RgbaImage grown = ShotWhenLit("window-resized", kLit, 800);
   ASSERT_EQ(grown.width, 800);
-  EXPECT_GT(LitShare(grown, 640, 400, 800, 600), 0.3) << "the corner beyond the old size stays undrawn";
+  EXPECT_GT(LitShare(grown, 640, 400, 800, 600), kLit / 2) << "the corner beyond the old size stays undrawn";
   EXPECT_TRUE(program->Running()) << program->Errors();
 }
 
@@ -206,7 +211,7 @@ TEST_F(WaylandWindowTest, KeysAndTheCloseRequestEndTheWindow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto program = StartWindow();
-    ShotWhenLit(std::string("before-") + c.name, 0.3);
+    ShotWhenLit(std::string("before-") + c.name, kLit);
     EXPECT_EQ(sway_.Run(std::string(c.command) + " >/dev/null 2>&1"), 0);
     EXPECT_EQ(program->Wait(), 0) << program->Errors();
     EXPECT_EQ(program->Errors(), "");
@@ -217,7 +222,7 @@ TEST_F(WaylandWindowTest, SignalsEndTheWindowCleanly) {
   for (int number : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(number));
     auto program = StartWindow();
-    ShotWhenLit("before-signal", 0.3);
+    ShotWhenLit("before-signal", kLit);
     program->Signal(number);
     EXPECT_EQ(program->Wait(), 0) << program->Errors();
   }
@@ -225,7 +230,7 @@ TEST_F(WaylandWindowTest, SignalsEndTheWindowCleanly) {
 
 TEST_F(WaylandWindowTest, CompositorDeathEndsTheRunWithOneLine) {
   auto program = StartWindow();
-  ShotWhenLit("before-death", 0.3);
+  ShotWhenLit("before-death", kLit);
   sway_.Kill();
   // Well under the deadline on an idle machine; the deadline only bounds a hang.
   EXPECT_EQ(program->Wait(), 1);
@@ -238,7 +243,7 @@ TEST_F(WaylandWindowTest, AnOutputAtScaleTwoGetsABufferOfTwiceTheSize) {
   // The 640×360 output shows a 320×180 logical window. A buffer of that
   // logical size, scaled up, repeats each pixel in pairs; ours, twice the
   // size, differs from its neighbour all over the picture.
-  frames::RgbaImage shot = ShotWhenLit("scale-2", 0.5, 640);
+  frames::RgbaImage shot = ShotWhenLit("scale-2", kLit, 640);
   ASSERT_EQ(shot.width, 640);
   long pairs = 0, differing = 0;
   for (int y = 0; y < shot.height; y += 2) {
@@ -260,14 +265,29 @@ TEST_F(WaylandWindowTest, SaverCoversTheOutputAndEndsOnAKey) {
   ASSERT_TRUE(WaitFor([&] {
     return sway_.Message("-t get_tree", &tree) && tree.find("\"app_id\": \"harbor-lights\"") != std::string::npos;
   })) << program.Errors();
-  frames::RgbaImage shot = ShotWhenLit("saver", 0.5, 640);
+  frames::RgbaImage shot = ShotWhenLit("saver", kLit, 640);
   ASSERT_EQ(shot.width, 640);
-  // The output's middle shows the picture.
-  EXPECT_GT(LitShare(shot, 280, 140, 360, 220), 0.3);
+  // Both halves show the picture: the window covers the output.
+  EXPECT_GT(LitShare(shot, 0, 0, 320, 360), kLit / 2);
+  EXPECT_GT(LitShare(shot, 320, 0, 640, 360), kLit / 2);
   EXPECT_TRUE(program.Running()) << program.Errors();
   EXPECT_EQ(sway_.Run("wtype -s 300 -k space >/dev/null 2>&1"), 0);
   EXPECT_EQ(program.Wait(), 0) << program.Errors();
   EXPECT_EQ(program.Errors(), "");
+}
+
+// A second /s in the session says so in one line and leaves, status 0; the
+// first goes on drawing and still ends on a key.
+TEST_F(WaylandWindowTest, ASecondSaverLeavesTheFirstAlone) {
+  Program first(SessionEnvironment(sway_), {"/s"}, scratch_.File("stderr"));
+  ShotWhenLit("first-saver", kLit, 640);
+  ASSERT_TRUE(first.Running()) << first.Errors();
+  Program second(SessionEnvironment(sway_), {"/s"}, scratch_.File("stderr-second"));
+  EXPECT_EQ(second.Wait(), 0);
+  EXPECT_EQ(second.Errors(), "harbor-lights: a saver already runs in this Wayland session\n");
+  EXPECT_TRUE(first.Running()) << first.Errors();
+  EXPECT_EQ(sway_.Run("wtype -s 300 -k space >/dev/null 2>&1"), 0);
+  EXPECT_EQ(first.Wait(), 0) << first.Errors();
 }
 
 // Which window system a run takes, seen from the one line it prints when

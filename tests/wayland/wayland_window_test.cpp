@@ -2,7 +2,8 @@
 // (as the user nobody: sway refuses root), with grim for screenshots and
 // wtype for keys. -window is an xdg toplevel that draws, follows its size and
 // ends on q, Escape or the close request; /s covers the output and ends on a
-// key; the compositor's death ends a run
+// key, and on Weston (no layer-shell) is a full-screen window; the
+// compositor's death ends a run
 // with one line and status 1; the signals end it cleanly. Without a
 // compositor the session rule still holds: $WAYLAND_DISPLAY chooses Wayland,
 // --x11 and --wayland force either.
@@ -10,6 +11,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -288,6 +290,45 @@ TEST_F(WaylandWindowTest, ASecondSaverLeavesTheFirstAlone) {
   EXPECT_TRUE(first.Running()) << first.Errors();
   EXPECT_EQ(sway_.Run("wtype -s 300 -k space >/dev/null 2>&1"), 0);
   EXPECT_EQ(first.Wait(), 0) << first.Errors();
+}
+
+// Weston offers no layer-shell: /s there is a full-screen xdg toplevel (the
+// documented best effort) that the compositor shows and asks frames of, and
+// that ends cleanly. Weston runs as root, headless, on a socket of its own.
+TEST(WestonTest, SaverIsAFullScreenWindowWithoutLayerShell) {
+  HL_REQUIRE_CAPABILITY(testing_support::ToolsAvailable("weston"), "weston");
+  ScratchFolder runtime("weston");
+  ASSERT_EQ(chmod(runtime.Path().c_str(), 0700), 0);
+  const pid_t weston = fork();
+  if (weston == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 1);
+    dup2(null, 2);
+    const std::string folder = "XDG_RUNTIME_DIR=" + runtime.Path();
+    execlp("env", "env", "-i", "PATH=/usr/bin:/bin", folder.c_str(), "weston", "--backend=headless-backend.so",
+           "--socket=wayland-w", "--width=640", "--height=360", "--idle-time=0", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_TRUE(WaitFor([&] { return access(runtime.File("wayland-w").c_str(), F_OK) == 0; }));
+  {
+    // The protocol log on standard error shows what was asked and answered.
+    Program program({"PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + runtime.Path(), "WAYLAND_DISPLAY=wayland-w",
+                     "WAYLAND_DEBUG=1"},
+                    {"/s"}, runtime.File("stderr"));
+    // A frame callback answered after the full-screen request: the
+    // compositor shows the window and asks for more.
+    EXPECT_TRUE(WaitFor([&] {
+      const std::string log = program.Errors();
+      const auto fullscreen = log.find(".set_fullscreen(");
+      return fullscreen != std::string::npos && log.find("wl_callback@", fullscreen) != std::string::npos &&
+             log.find(".done(", log.find("wl_callback@", fullscreen)) != std::string::npos;
+    })) << program.Errors().substr(0, 4000);
+    EXPECT_TRUE(program.Running());
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
+  }
+  kill(weston, SIGTERM);
+  waitpid(weston, nullptr, 0);
 }
 
 // Which window system a run takes, seen from the one line it prints when

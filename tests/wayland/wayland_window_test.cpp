@@ -199,6 +199,32 @@ TEST_F(WaylandWindowTest, WindowDrawsTheKaleidoscopeAndFollowsItsSize) {
   EXPECT_TRUE(program->Running()) << program->Errors();
 }
 
+// Commits of the window's surface in the protocol log so far.
+size_t Commits(const std::string& log) {
+  size_t count = 0;
+  for (size_t at = log.find(".commit()"); at != std::string::npos; at = log.find(".commit()", at + 1)) ++count;
+  return count;
+}
+
+// A window the compositor does not show gets no frame callbacks, and so no
+// frames: on another workspace it stops drawing, and back in view it goes on.
+TEST_F(WaylandWindowTest, AHiddenWindowDrawsNothing) {
+  std::vector<std::string> environment = SessionEnvironment(sway_);
+  environment.push_back("WAYLAND_DEBUG=1");
+  Program program(environment, {"-window"}, scratch_.File("stderr"));
+  ASSERT_TRUE(WaitFor([&] { return Commits(program.Errors()) > 10; })) << program.Errors().substr(0, 4000);
+  ASSERT_TRUE(sway_.Message("workspace 2"));
+  // The frame in flight when the workspace changed may still land; after
+  // that, nothing while hidden.
+  Pause(500);
+  const size_t hidden = Commits(program.Errors());
+  Pause(1000);
+  EXPECT_LE(Commits(program.Errors()), hidden + 1) << "frames drawn for a hidden window";
+  EXPECT_TRUE(program.Running());
+  ASSERT_TRUE(sway_.Message("workspace 1"));
+  EXPECT_TRUE(WaitFor([&] { return Commits(program.Errors()) > hidden + 10; })) << "no frames once shown again";
+}
+
 // q, Escape and the compositor's close request each end -window, status 0.
 TEST_F(WaylandWindowTest, KeysAndTheCloseRequestEndTheWindow) {
   struct Case {

@@ -12,6 +12,7 @@ namespace platform {
 namespace {
 
 constexpr const char* kAppId = "harbor-lights";
+constexpr int kConfigureWaits = 50;  // of 100 ms each
 
 WaylandWindow* Of(void* data) { return static_cast<WaylandWindow*>(data); }
 
@@ -79,8 +80,14 @@ WindowHandle WaylandBackend::CreateNativeWindow(const char*, const char* title, 
   xdg_toplevel_set_app_id(window.toplevel, kAppId);
   if (style & WS_POPUP) xdg_toplevel_set_fullscreen(window.toplevel, nullptr);
   wl_surface_commit(window.surface);
-  // The first configure gives the size the compositor wants (0×0: ours).
-  while (!window.configured) Dispatch(-1);
+  // The first configure gives the size the compositor wants (0×0: ours). A
+  // compositor that never sends it must not hold the run forever.
+  for (int wait = 0; !window.configured && wait < kConfigureWaits; ++wait) Dispatch(100);
+  if (!window.configured) {
+    ReportError("Wayland", "the compositor did not configure the window");
+    DestroyNativeWindow(handle);
+    return kNoWindow;
+  }
   return handle;
 }
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -80,6 +81,10 @@ class Program {
       argv.push_back(nullptr);
       std::vector<std::string> env = environment;
       env.push_back("HOME=" + errorFile + ".home");
+      // The sanitizer build's settings reach the program as they reach us.
+      for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+      }
       for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
       envp.push_back(nullptr);
       execve(HL_PROGRAM, argv.data(), envp.data());

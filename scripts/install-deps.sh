@@ -16,9 +16,9 @@ packages=(
   xvfb xauth xdotool x11-utils x11-xserver-utils
   libjpeg-turbo-progs imagemagick ffmpeg
   xscreensaver xserver-xorg-core xserver-xorg-video-dummy
-  # the Wayland tests: a headless compositor, screenshots, keys; dpkg-dev's
-  # dpkg-source unpacks the protocol descriptions' source package
-  sway grim wtype weston
+  # the Wayland tests: headless compositors, screenshots, keys; the idle
+  # daemon of the README's sway set-up
+  sway swayidle grim wtype weston
   # packaging
   dpkg-dev file lintian
   # the Windows screen saver: cross compilers, libjpeg's SIMD, tests under Wine

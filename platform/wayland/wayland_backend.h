@@ -159,6 +159,13 @@ class WaylandBackend : public WindowSystem, public GlWindowBackend {
   WindowHandle pointerFocus_ = kNoWindow;
   uint32_t pointerSerial_ = 0;
   ScreenPoint pointerAt_{};  // in the pointer window's coordinates
+  // Where the pointer was first seen over our surfaces. A compositor tells
+  // no client where the pointer is elsewhere, so the run's first sight of it
+  // stands for where it was when the run began: positions are reported from
+  // there, and the saver's reference (taken at its start, before any sight)
+  // is that place.
+  bool pointerOriginKnown_ = false;
+  ScreenPoint pointerOrigin_{};
   CursorHandle shownCursor_ = 1;
 
   // EGL.

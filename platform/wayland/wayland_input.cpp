@@ -157,6 +157,10 @@ void WaylandBackend::OnPointerEnter(wl_surface* surface, uint32_t serial, wl_fix
   if (pointerFocus_ == kNoWindow) return;
   const WaylandWindow* window = Find(pointerFocus_);
   pointerAt_ = {wl_fixed_to_int(x) * window->scale, wl_fixed_to_int(y) * window->scale};
+  if (!pointerOriginKnown_) {
+    pointerOrigin_ = pointerAt_;
+    pointerOriginKnown_ = true;
+  }
   ApplyCursor();
   PostMessage(pointerFocus_, WM_SETCURSOR, pointerFocus_, 0);
 }
@@ -182,8 +186,9 @@ void WaylandBackend::OnButton(uint32_t button, uint32_t state) {
 
 bool WaylandBackend::CursorPos(ScreenPoint* point) {
   // The compositor tells a client where the pointer is only over its own
-  // surfaces: the last position seen there.
-  *point = pointerAt_;
+  // surfaces: the last position seen there, from the first one seen.
+  point->x = pointerAt_.x - pointerOrigin_.x;
+  point->y = pointerAt_.y - pointerOrigin_.y;
   return true;
 }
 

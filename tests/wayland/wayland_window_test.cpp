@@ -114,6 +114,19 @@ class Program {
   std::string errorFile_;
 };
 
+// Runs `command` (a key through wtype, say) until the program ends, and gives
+// its exit status; -1 when it never did. NOTE: wtype's keyboard exists only
+// while wtype runs, and a program busy with a frame when it comes and goes
+// never sees it: the key is pressed again, as a user would.
+int PressUntilEnded(const SwayServer& sway, Program& program, const std::string& command) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    sway.Run(command + " >/dev/null 2>&1");
+    const int status = program.Wait(attempt < 4 ? 5 : kDeadline);
+    if (status != -1 || !program.Running()) return status;
+  }
+  return -1;
+}
+
 std::vector<std::string> SessionEnvironment(const SwayServer& sway) {
   return {"PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + sway.RuntimeFolder(), "WAYLAND_DISPLAY=wayland-1"};
 }
@@ -245,8 +258,7 @@ TEST_F(WaylandWindowTest, KeysAndTheCloseRequestEndTheWindow) {
     SCOPED_TRACE(c.name);
     auto program = StartWindow();
     ShotWhenLit(std::string("before-") + c.name, kLit);
-    EXPECT_EQ(sway_.Run(std::string(c.command) + " >/dev/null 2>&1"), 0);
-    EXPECT_EQ(program->Wait(), 0) << program->Errors();
+    EXPECT_EQ(PressUntilEnded(sway_, *program, c.command), 0) << program->Errors();
     EXPECT_EQ(program->Errors(), "");
   }
 }
@@ -276,18 +288,26 @@ TEST_F(WaylandWindowTest, AnOutputAtScaleTwoGetsABufferOfTwiceTheSize) {
   // The 640×360 output shows a 320×180 logical window. A buffer of that
   // logical size, scaled up, repeats each pixel in pairs; ours, twice the
   // size, differs from its neighbour all over the picture.
-  frames::RgbaImage shot = ShotWhenLit("scale-2", kLit, 640);
-  ASSERT_EQ(shot.width, 640);
-  long pairs = 0, differing = 0;
-  for (int y = 0; y < shot.height; y += 2) {
-    for (int x = 0; x + 1 < shot.width; x += 2) {
-      const uint8_t* a = shot.At(x, y);
-      const uint8_t* b = shot.At(x + 1, y);
-      differing += (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2])) > 6;
-      ++pairs;
+  auto differingShare = [](const frames::RgbaImage& shot) {
+    long pairs = 0, differing = 0;
+    for (int y = 0; y < shot.height; y += 2) {
+      for (int x = 0; x + 1 < shot.width; x += 2) {
+        const uint8_t* a = shot.At(x, y);
+        const uint8_t* b = shot.At(x + 1, y);
+        differing += (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2])) > 6;
+        ++pairs;
+      }
     }
-  }
-  EXPECT_GT(static_cast<double>(differing) / static_cast<double>(pairs), 0.05);
+    return pairs ? static_cast<double>(differing) / static_cast<double>(pairs) : 0.0;
+  };
+  // The first frames may come before the window learns its output's scale.
+  frames::RgbaImage shot;
+  WaitFor([&] {
+    shot = ShotWhenLit("scale-2", kLit, 640);
+    return shot.width == 640 && differingShare(shot) > 0.05;
+  });
+  ASSERT_EQ(shot.width, 640);
+  EXPECT_GT(differingShare(shot), 0.05);
 }
 
 // /s on a compositor: a full-screen window that shows the kaleidoscope and
@@ -304,8 +324,7 @@ TEST_F(WaylandWindowTest, SaverCoversTheOutputAndEndsOnAKey) {
   EXPECT_GT(LitShare(shot, 0, 0, 320, 360), kLit / 2);
   EXPECT_GT(LitShare(shot, 320, 0, 640, 360), kLit / 2);
   EXPECT_TRUE(program.Running()) << program.Errors();
-  EXPECT_EQ(sway_.Run("wtype -s 300 -k space >/dev/null 2>&1"), 0);
-  EXPECT_EQ(program.Wait(), 0) << program.Errors();
+  EXPECT_EQ(PressUntilEnded(sway_, program, "wtype -s 300 -k space"), 0) << program.Errors();
   EXPECT_EQ(program.Errors(), "");
 }
 
@@ -319,8 +338,7 @@ TEST_F(WaylandWindowTest, ASecondSaverLeavesTheFirstAlone) {
   EXPECT_EQ(second.Wait(), 0);
   EXPECT_EQ(second.Errors(), "harbor-lights: a saver already runs in this Wayland session\n");
   EXPECT_TRUE(first.Running()) << first.Errors();
-  EXPECT_EQ(sway_.Run("wtype -s 300 -k space >/dev/null 2>&1"), 0);
-  EXPECT_EQ(first.Wait(), 0) << first.Errors();
+  EXPECT_EQ(PressUntilEnded(sway_, first, "wtype -s 300 -k space"), 0) << first.Errors();
 }
 
 // Weston offers no layer-shell: /s there is a full-screen xdg toplevel (the

@@ -72,6 +72,13 @@ class WindowSystem {
   // when another process holds the claim. The claim lasts as long as the
   // connection, and ends with the process however it ends.
   virtual bool ClaimSaverDisplay() { return true; }
+  // False while the window system has not yet asked for the window's next
+  // frame (a compositor paces frames by its own callbacks, and sends none for
+  // a surface it does not show). Backends that draw whenever asked say true.
+  virtual bool FrameWanted(WindowHandle) { return true; }
+  // Blocks until the window system sends something or `timeoutMilliseconds`
+  // pass, whichever is first; a signal ends the wait too.
+  virtual void WaitForEvents(int /*timeoutMilliseconds*/) {}
 };
 
 // Installs `system` for every call below; nullptr leaves no backend.

@@ -10,11 +10,15 @@ packages=(
   libjpeg62-turbo-dev libpng-dev libisal-dev libgl-dev libglu1-mesa-dev libegl-dev
   libgl1-mesa-dri libegl-mesa0 libglx-mesa0
   libx11-dev libxrandr-dev libxinerama-dev libxfixes-dev libxdamage-dev libgtk-3-dev
+  libwayland-dev wayland-protocols libxkbcommon-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils x11-xserver-utils
   libjpeg-turbo-progs imagemagick ffmpeg
   xscreensaver xserver-xorg-core xserver-xorg-video-dummy
+  # the Wayland tests: headless compositors, screenshots, keys; the idle
+  # daemon of the README's sway set-up
+  sway swayidle grim wtype weston
   # packaging
   dpkg-dev file lintian
   # the Windows screen saver: cross compilers, libjpeg's SIMD, tests under Wine

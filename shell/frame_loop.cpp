@@ -16,6 +16,10 @@ namespace {
 
 const FpsOverlay* activeOverlay = nullptr;
 
+// How long one wait for the compositor's frame callback lasts before the loop
+// looks at its messages again.
+constexpr int kFrameWaitMilliseconds = 100;
+
 double CounterSeconds(int64_t counter) {
   return static_cast<double>(counter) / static_cast<double>(QueryPerformanceFrequency());
 }
@@ -59,6 +63,13 @@ void RunFrameLoop(WindowHandle window, const RunOptions& options, const FrameFun
     if (PeekMessage(&message)) {
       if (message.message == WM_QUIT) break;
       DispatchMessage(message);
+      continue;
+    }
+    // A compositor that has not asked for the next frame yet gets none: the
+    // wait ends on its callback, on input or after a while, and the loop looks
+    // at the messages and the termination request again.
+    if (WindowSystem* system = CurrentWindowSystem(); system && IsWindow(window) && !system->FrameWanted(window)) {
+      system->WaitForEvents(kFrameWaitMilliseconds);
       continue;
     }
     const bool present = frame();

@@ -113,7 +113,7 @@ WindowHandle OpenHostWindow(const LongOptions& options) {
       return options.windowId;
     case HostMode::Window:
     default:
-      return CreateWindow(kHostClassName, "harbor-lights", WS_OVERLAPPEDWINDOW | WS_VISIBLE, options.geometry.x,
+      return CreateWindow(kHostClassName, "Harbor Lights", WS_OVERLAPPEDWINDOW | WS_VISIBLE, options.geometry.x,
                           options.geometry.y, options.geometry.width, options.geometry.height, kNoWindow);
   }
 }

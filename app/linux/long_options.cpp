@@ -212,6 +212,8 @@ bool ParseArguments(int argc, const char* const* argv, LongOptions* options, std
       options->renderOptions.overwrite = true;
       renderValueGiven = true;
       renderValueName = arg;
+    } else if (doubleDash && (name == "x11" || name == "wayland")) {
+      options->windowSystem = name == "x11" ? WindowSystemOption::X11 : WindowSystemOption::Wayland;
     } else if (const SettingRecord* setting = SettingForOption(arg.c_str(), &negated)) {
       if (!ParseSetting(*setting, negated, arg, value, options, error)) return false;
     } else if (name == "root") {
@@ -246,10 +248,20 @@ bool ParseArguments(int argc, const char* const* argv, LongOptions* options, std
   const bool hostGiven = options->host != HostMode::None;
   const bool conventionGiven =
       hostGiven || options->fpsOverlay || options->geometry.given || options->delayMicroseconds >= 0;
+  if (options->windowSystem == WindowSystemOption::Wayland &&
+      (options->host == HostMode::Root || options->host == HostMode::WindowId)) {
+    *error = std::string(options->host == HostMode::Root ? "-root" : "-window-id") +
+             " draws on an X window: --wayland does not go with it";
+    return false;
+  }
   if (options->render) {
     if (options->fpsOverlay) {
       *error = options->fpsOverlayName + " (the frame-rate overlay) does not go with --render; a render's frame rate "
                "is --fps F, with two dashes";
+      return false;
+    }
+    if (options->windowSystem != WindowSystemOption::Session) {
+      *error = "--render draws no window: --x11 and --wayland do not go with it";
       return false;
     }
     if (hostGiven || options->geometry.given || options->delayMicroseconds >= 0) {
@@ -312,6 +324,7 @@ std::string Printable(std::string text) {
 const char* UsageText() {
   return "Usage: harbor-lights [SWITCH]\n"
          "       harbor-lights -root | -window [-geometry WxH[+X+Y]] | -window-id ID\n"
+         "                     [--wayland | --x11]\n"
          "                     [--mirrors | --no-mirrors] [--pictures DIR] [-fps] [-delay US]\n"
          "       harbor-lights --render DIR|- [--seconds N] [--fps F] [--size WxH] [--seed S]\n"
          "                     [--overwrite] [--mirrors | --no-mirrors] [--pictures DIR]\n"
@@ -335,6 +348,11 @@ const char* UsageText() {
          "  -geometry WxH[+X+Y]  size (and place) that window\n"
          "  -fps, --fps-overlay  show frames per second and load\n"
          "  -delay US      sleep US microseconds between frames (default 10000)\n"
+         "\n"
+         "Window system of /s and -window:\n"
+         "  Wayland when $WAYLAND_DISPLAY names a compositor, X11 otherwise.\n"
+         "  --wayland, --x11  use that one whatever the session is\n"
+         "  -root, -window-id, /p N and /c N name X windows: they always use X11.\n"
          "\n"
          "Settings, in every drawing mode:\n"
          "  --mirrors, --no-mirrors  draw with or without the mirrored wedges\n"

@@ -19,6 +19,10 @@ enum class HostMode {
   Window,    // -window: an ordinary window of our own
 };
 
+// The window system of /s and -window: as the session is ($WAYLAND_DISPLAY
+// set: Wayland; else X11), or forced by --x11 or --wayland.
+enum class WindowSystemOption { Session, X11, Wayland };
+
 // The longest and largest render we take as meant: beyond these a typo is
 // likelier than a wish, and the run would fill a disk or take days.
 constexpr double kMaxRenderFps = 1000;
@@ -70,6 +74,7 @@ struct LongOptions {
   // -delay MICROSECONDS between frames; negative: the designed 10 ms.
   long delayMicroseconds = -1;
   std::string picturesDirectory;  // --pictures DIR
+  WindowSystemOption windowSystem = WindowSystemOption::Session;
   // The process's arguments that are not ours, program token first.
   std::vector<std::string> rest;
 };

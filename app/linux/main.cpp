@@ -9,6 +9,9 @@
 #include "app/linux/host_window.h"
 #include "app/linux/long_options.h"
 #include "app/linux/offscreen_render.h"
+#include "app/linux/session_saver_lock.h"
+#include "platform/window_system_choice.h"
+#include "shell/command_line.h"
 #include "shell/run_options.h"
 #include "shell/saver_main.h"
 
@@ -22,6 +25,27 @@ std::string ContainingFolder(const std::string& file) {
   if (slash == 0) return "/";
   return file.substr(0, slash);
 }
+
+// The modes that name a window of another program (-root, -window-id, /p N,
+// /c N) name an X window; the others follow the session or the option.
+platform::WindowSystemKind WindowSystemFor(const hl::LongOptions& options) {
+  if (options.host == hl::HostMode::Root || options.host == hl::HostMode::WindowId) {
+    return platform::WindowSystemKind::kX11;
+  }
+  if (options.host == hl::HostMode::None) {
+    const hl::RunMode mode = hl::ParseSaverCommandLine(hl::JoinCommandLine(options.rest)).mode;
+    if (mode == hl::RunPreview || mode == hl::RunConfig) return platform::WindowSystemKind::kX11;
+  }
+  switch (options.windowSystem) {
+    case hl::WindowSystemOption::X11:
+      return platform::WindowSystemKind::kX11;
+    case hl::WindowSystemOption::Wayland:
+      return platform::WindowSystemKind::kWayland;
+    default:
+      return platform::WindowSystemKind::kSession;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,6 +80,16 @@ int main(int argc, char** argv) {
   run.fpsOverlay = options.fpsOverlay;
   if (options.delayMicroseconds >= 0) {
     run.frameDelayMilliseconds = static_cast<unsigned>((options.delayMicroseconds + 500) / 1000);
+  }
+  platform::ChooseWindowSystem(WindowSystemFor(options));
+  if (!options.render && options.host == hl::HostMode::None &&
+      platform::ChosenWindowSystem() == platform::WindowSystemKind::kWayland &&
+      hl::ParseSaverCommandLine(hl::JoinCommandLine(options.rest)).mode == hl::RunSaver &&
+      hl::TakeSessionSaverLock() == hl::SessionSaverLock::kHeldByAnother) {
+    // Asked again while it runs (an idle daemon's second timeout, say): the
+    // saver that runs stays as it is, and nothing went wrong.
+    std::fputs("harbor-lights: a saver already runs in this Wayland session\n", stderr);
+    return 0;
   }
   if (options.render) return hl::RunOffscreenRender(options.renderOptions, run, hl::AfterRender::EndProcess);
   // A saver draws for hours, and the GL driver allocates and frees buffers

@@ -6,9 +6,9 @@
 #include <GL/glext.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
+#include "platform/egl/egl_setup.h"
 #include "platform/error_sink.h"
 #include "platform/extension_list.h"
 
@@ -19,16 +19,6 @@ struct HeadlessGlContext::Egl {
   EGLSurface surface = EGL_NO_SURFACE;
   EGLContext context = EGL_NO_CONTEXT;
 };
-
-namespace {
-
-std::string EglCause(const char* what) {
-  char code[32];
-  std::snprintf(code, sizeof code, " (error 0x%04x)", static_cast<unsigned>(eglGetError()));
-  return std::string(what) + code;
-}
-
-}  // namespace
 
 HeadlessGlContext::HeadlessGlContext() : egl_(std::make_unique<Egl>()) {}
 
@@ -48,24 +38,12 @@ bool HeadlessGlContext::Create(int width, int height) {
     return false;
   }
   egl_->display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-  if (egl_->display == EGL_NO_DISPLAY || !eglInitialize(egl_->display, nullptr, nullptr)) {
-    ReportError("EGL", EglCause("cannot initialise the surfaceless display"));
-    egl_->display = EGL_NO_DISPLAY;
+  if (egl_->display == EGL_NO_DISPLAY) {
+    ReportError("EGL", EglCause("cannot open the surfaceless display"));
     return false;
   }
-  const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RED_SIZE,        8,
-                                     EGL_GREEN_SIZE,   8,               EGL_BLUE_SIZE,       8,
-                                     EGL_ALPHA_SIZE,   8,               EGL_DEPTH_SIZE,      24,
-                                     EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
   EGLConfig config = nullptr;
-  EGLint count = 0;
-  if (!eglChooseConfig(egl_->display, configAttributes, &config, 1, &count) || count < 1) {
-    ReportError("EGL", "no RGBA8 pbuffer config with depth for desktop OpenGL");
-    Destroy();
-    return false;
-  }
-  if (!eglBindAPI(EGL_OPENGL_API)) {
-    ReportError("EGL", EglCause("desktop OpenGL is not supported"));
+  if (!SetUpEglContext(egl_->display, EGL_PBUFFER_BIT, &config, &egl_->context)) {
     Destroy();
     return false;
   }
@@ -73,13 +51,6 @@ bool HeadlessGlContext::Create(int width, int height) {
   egl_->surface = eglCreatePbufferSurface(egl_->display, config, surfaceAttributes);
   if (egl_->surface == EGL_NO_SURFACE) {
     ReportError("EGL", EglCause("cannot create the pbuffer"));
-    Destroy();
-    return false;
-  }
-  // A compatibility context: the renderer speaks OpenGL 1.1 immediate mode.
-  egl_->context = eglCreateContext(egl_->display, config, EGL_NO_CONTEXT, nullptr);
-  if (egl_->context == EGL_NO_CONTEXT) {
-    ReportError("EGL", EglCause("cannot create an OpenGL context"));
     Destroy();
     return false;
   }

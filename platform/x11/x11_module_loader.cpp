@@ -1,9 +1,10 @@
 // The program's side of the X11 window system: the module is loaded when a
-// mode first connects, and its backend installed for the window calls.
+// run first connects to X11, and its backend handed to the window calls.
 #include <string>
 
 #include "platform/error_sink.h"
 #include "platform/libraries.h"
+#include "platform/linux/window_modules.h"
 #include "platform/x11/x11_module.h"
 
 namespace platform {
@@ -23,28 +24,15 @@ const X11ModuleCalls* LoadModule() {
   return calls;
 }
 
-bool connected = false;
-
 }  // namespace
 
-bool ConnectWindowSystem() {
-  if (connected) return true;
+bool ConnectX11Module(WindowSystem** windows, GlWindowBackend** gl) {
   const X11ModuleCalls* x11 = LoadModule();
-  WindowSystem* windows = nullptr;
-  GlWindowBackend* gl = nullptr;
-  if (!x11 || !x11->connect(&windows, &gl)) return false;
-  UseWindowSystem(windows);
-  UseGlWindowBackend(gl);
-  connected = true;
-  return true;
+  return x11 && x11->connect(windows, gl);
 }
 
-void DisconnectWindowSystem() {
-  if (!connected) return;
-  UseWindowSystem(nullptr);
-  UseGlWindowBackend(nullptr);
-  LoadModule()->disconnect();
-  connected = false;
+void DisconnectX11Module() {
+  if (const X11ModuleCalls* x11 = LoadModule()) x11->disconnect();
 }
 
 }  // namespace platform

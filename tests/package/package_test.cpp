@@ -124,6 +124,7 @@ const struct {
 } kModules[] = {
     {"harbor-lights-gtk.so", "/c"},
     {"harbor-lights-x11.so", "-window"},
+    {"harbor-lights-wayland.so", "-window --wayland"},
 };
 
 // The install layout: the program where the daemon looks for display modes

@@ -1,0 +1,180 @@
+#pragma once
+// The Wayland + EGL backend: one connection to the compositor standing in for
+// the window system, the pixel formats and the GL contexts. Private to
+// platform/wayland/; the rest of the program sees platform/window_system.h
+// and platform/gl_window_context.h only.
+//
+// A window of ours is an xdg toplevel (-window). Its pixels come from EGL on
+// a wl_egl_window; frames are paced by the compositor's frame callbacks, so a
+// surface the compositor does not show is not drawn.
+#include <EGL/egl.h>
+#include <wayland-client.h>
+#include <wayland-egl.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/gl_window_context.h"
+#include "platform/window_system.h"
+
+struct xdg_wm_base;
+struct xdg_surface;
+struct xdg_toplevel;
+
+namespace platform {
+
+class WaylandBackend;
+
+struct WaylandOutput {
+  WaylandBackend* backend = nullptr;
+  wl_output* output = nullptr;
+  uint32_t name = 0;  // the registry's name for it
+  int32_t x = 0, y = 0;  // in the compositor's layout, logical pixels
+  int32_t width = 0, height = 0;  // its mode, in buffer pixels
+  int32_t scale = 1;
+};
+
+struct WaylandWindow {
+  WaylandBackend* backend = nullptr;  // for the listeners, which get the record
+  WindowHandle handle = kNoWindow;
+  wl_surface* surface = nullptr;
+  xdg_surface* shellSurface = nullptr;
+  xdg_toplevel* toplevel = nullptr;
+  wl_egl_window* eglWindow = nullptr;
+  EGLSurface eglSurface = EGL_NO_SURFACE;
+  int width = 0, height = 0;  // logical size; the buffer is scale times that
+  int scale = 1;
+  int pendingWidth = 0, pendingHeight = 0;  // from the last toplevel configure
+  bool configured = false;
+  wl_callback* frameCallback = nullptr;  // non-null: the compositor has not asked for the next frame yet
+  std::vector<wl_output*> onOutputs;  // the outputs it is shown on
+};
+
+class WaylandBackend : public WindowSystem, public GlWindowBackend {
+ public:
+  explicit WaylandBackend(wl_display* display);
+  ~WaylandBackend() override;
+  // wayland_display.cpp: binds the globals; false (reported) when the
+  // compositor lacks what we need.
+  bool Start();
+
+  // wayland_surfaces.cpp
+  WindowHandle CreateNativeWindow(const char* className, const char* title, uint32_t style, int x, int y, int width,
+                                  int height, WindowHandle parent) override;
+  bool AttachForeignWindow(WindowHandle) override { return false; }
+  void DestroyNativeWindow(WindowHandle window) override;
+  void ShowNativeWindow(WindowHandle window, int showCommand) override;
+  bool WindowRect(WindowHandle window, Rect* rect) override;
+  bool FrameWanted(WindowHandle window) override;
+  void WaitForEvents(int timeoutMilliseconds) override;
+
+  // wayland_display.cpp
+  int ScreenMetric(int index) override;
+  WindowHandle DesktopWindow() override { return kNoWindow; }
+  void ActivateScreenSaver() override {}
+  void PumpEvents() override;
+
+  // wayland_outputs.cpp
+  std::vector<Rect> MonitorRects(WindowHandle window) override;
+
+  // wayland_input.cpp
+  bool CursorPos(ScreenPoint* point) override;
+  CursorHandle ArrowCursor() override { return 1; }
+  void ShowCursorShape(CursorHandle cursor) override;
+
+  // egl_context.cpp
+  int ChoosePixelFormat(WindowHandle window, const PixelFormatDescriptor& descriptor) override;
+  bool SetPixelFormat(WindowHandle window, int format) override;
+  bool DescribePixelFormat(WindowHandle window, int format, PixelFormatDescriptor* descriptor) override;
+  GlContextHandle CreateContext(WindowHandle window) override;
+  bool MakeCurrent(WindowHandle window, GlContextHandle context) override;
+  bool SwapBuffers(WindowHandle window) override;
+  void DeleteContext(GlContextHandle context) override;
+
+  // For the listeners (C callbacks) in the files above.
+  void OnGlobal(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
+  void OnGlobalRemoved(uint32_t name);
+  void OnOutputChanged();
+  void OnToplevelConfigure(WindowHandle window, int width, int height);
+  void OnSurfaceConfigured(WindowHandle window);
+  void OnToplevelClose(WindowHandle window);
+  void OnFrameDone(WindowHandle window);
+  void OnSurfaceEnter(WindowHandle window, wl_output* output);
+  void OnSurfaceLeave(WindowHandle window, wl_output* output);
+  void OnSeatCapabilities(uint32_t capabilities);
+  void OnKeymap(int fd, uint32_t size);
+  void OnKeyboardEnter(wl_surface* surface);
+  void OnKeyboardLeave(wl_surface* surface);
+  void OnKey(uint32_t key, uint32_t state);
+  void OnModifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group);
+  void OnPointerEnter(wl_surface* surface, uint32_t serial, wl_fixed_t x, wl_fixed_t y);
+  void OnPointerLeave(wl_surface* surface);
+  void OnPointerMotion(wl_fixed_t x, wl_fixed_t y);
+  void OnButton(uint32_t button, uint32_t state);
+
+  wl_display* Display() const { return display_; }
+
+  // wayland_outputs.cpp and wayland_input.cpp: listeners on new globals.
+  void AddOutput(uint32_t name, wl_output* output);
+  void AddSeatListener();
+
+ private:
+  // The window a surface belongs to; kNoWindow for none of ours.
+  WindowHandle WindowOf(wl_surface* surface) const;
+  WaylandWindow* Find(WindowHandle window);
+  // Reads and dispatches what the compositor sent, waiting up to
+  // `timeoutMilliseconds` for it (0: not at all). A lost connection or a
+  // protocol error ends the run with one line and status 1.
+  void Dispatch(int timeoutMilliseconds);
+  // A round trip, the same way.
+  void Roundtrip();
+  [[noreturn]] void ConnectionFailed();
+  // Applies a new size or scale: the EGL window's buffer follows and WM_SIZE
+  // is posted when the logical size changed.
+  void Resize(WindowHandle handle, WaylandWindow& window, int width, int height, int scale);
+  int ScaleOf(const WaylandWindow& window) const;
+  void ApplyCursor();
+  void RequestFrame(WaylandWindow& window);
+  void ReleaseInput();
+
+  wl_display* display_;
+  wl_registry* registry_ = nullptr;
+  wl_compositor* compositor_ = nullptr;
+  xdg_wm_base* wmBase_ = nullptr;
+  wl_seat* seat_ = nullptr;
+  wl_keyboard* keyboard_ = nullptr;
+  wl_pointer* pointer_ = nullptr;
+  std::list<WaylandOutput> outputs_;  // a list: the listeners hold their record
+  std::map<WindowHandle, WaylandWindow> windows_;
+  WindowHandle nextWindow_ = 1;
+
+  // Input.
+  xkb_context* xkb_ = nullptr;
+  xkb_keymap* keymap_ = nullptr;
+  xkb_state* keyState_ = nullptr;
+  WindowHandle keyboardFocus_ = kNoWindow;
+  WindowHandle pointerFocus_ = kNoWindow;
+  uint32_t pointerSerial_ = 0;
+  ScreenPoint pointerAt_{};  // in the pointer window's coordinates
+  // Where the pointer was first seen over our surfaces. A compositor tells
+  // no client where the pointer is elsewhere, so the run's first sight of it
+  // stands for where it was when the run began: positions are reported from
+  // there, and the saver's reference (taken at its start, before any sight)
+  // is that place.
+  bool pointerOriginKnown_ = false;
+  ScreenPoint pointerOrigin_{};
+  CursorHandle shownCursor_ = 1;
+
+  // EGL.
+  EGLDisplay eglDisplay_ = EGL_NO_DISPLAY;
+  EGLConfig eglConfig_ = nullptr;
+  EGLContext eglContext_ = EGL_NO_CONTEXT;
+};
+
+bool ConnectWayland(WindowSystem** windows, GlWindowBackend** gl);
+void DisconnectWayland();
+
+}  // namespace platform

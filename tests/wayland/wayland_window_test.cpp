@@ -1,0 +1,424 @@
+// The program on a Wayland compositor: a headless sway started by each test
+// (as the user nobody: sway refuses root), with grim for screenshots and
+// wtype for keys. -window is an xdg toplevel that draws, follows its size and
+// ends on q, Escape or the close request; /s covers the output and ends on a
+// key, and on Weston (no layer-shell) is a full-screen window; the
+// compositor's death ends a run
+// with one line and status 1; the signals end it cleanly. Without a
+// compositor the session rule still holds: $WAYLAND_DISPLAY chooses Wayland,
+// --x11 and --wayland force either.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frames/png_image.h"
+#include "tests/support/capability.h"
+#include "tests/support/run_command.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/sway_server.h"
+
+namespace {
+
+using testing_support::ScratchFolder;
+using testing_support::SwayServer;
+
+// Deadlines for conditions that are polled; passing one means the thing did
+// not happen, not that it was slow.
+constexpr double kDeadline = 40;
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool WaitFor(const std::function<bool()>& condition, double seconds = kDeadline) {
+  const double end = Now() + seconds;
+  while (Now() < end) {
+    if (condition()) return true;
+    Pause(100);
+  }
+  return condition();
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The program, started with an environment of our choosing; standard error
+// goes to a file for the test to read.
+class Program {
+ public:
+  Program(const std::vector<std::string>& environment, const std::vector<std::string>& args,
+          const std::string& errorFile)
+      : errorFile_(errorFile) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(err, 2);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      std::vector<std::string> all = {HL_PROGRAM};
+      all.insert(all.end(), args.begin(), args.end());
+      std::vector<char*> argv, envp;
+      for (auto& a : all) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      std::vector<std::string> env = environment;
+      env.push_back("HOME=" + errorFile + ".home");
+      // The sanitizer build's settings reach the program as they reach us.
+      for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+      }
+      for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+      envp.push_back(nullptr);
+      execve(HL_PROGRAM, argv.data(), envp.data());
+      _exit(127);
+    }
+  }
+  ~Program() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  // The exit status once it ended within `seconds`; -1 when it did not (or
+  // ended by a signal).
+  int Wait(double seconds = kDeadline) {
+    int status = 0;
+    if (!WaitFor([&] { return pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_; }, seconds)) return -1;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  bool Running() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+  void Signal(int number) { kill(pid_, number); }
+  std::string Errors() const { return ReadFile(errorFile_); }
+
+ private:
+  pid_t pid_ = -1;
+  std::string errorFile_;
+};
+
+// Runs `command` (a key through wtype, say) until the program ends, and gives
+// its exit status; -1 when it never did. NOTE: wtype's keyboard exists only
+// while wtype runs, and a program busy with a frame when it comes and goes
+// never sees it: the key is pressed again, as a user would.
+int PressUntilEnded(const SwayServer& sway, Program& program, const std::string& command) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    sway.Run(command + " >/dev/null 2>&1");
+    const int status = program.Wait(attempt < 4 ? 5 : kDeadline);
+    if (status != -1 || !program.Running()) return status;
+  }
+  return -1;
+}
+
+std::vector<std::string> SessionEnvironment(const SwayServer& sway) {
+  return {"PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + sway.RuntimeFolder(), "WAYLAND_DISPLAY=wayland-1"};
+}
+
+// The share of lit pixels that tells a kaleidoscope from an empty output. The
+// animation has dim phases (a picture fading while the next grows out of a
+// point), so far less than half the pixels may be bright at a time.
+constexpr double kLit = 0.1;
+
+// Pixels of the screenshot that are not (nearly) black.
+double LitShare(const frames::RgbaImage& image, int left, int top, int right, int bottom) {
+  long lit = 0, all = 0;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
+      const uint8_t* p = image.At(x, y);
+      lit += (p[0] + p[1] + p[2]) > 60;
+      ++all;
+    }
+  }
+  return all ? static_cast<double>(lit) / static_cast<double>(all) : 0;
+}
+
+class WaylandWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HL_REQUIRE_CAPABILITY(SwayServer::Available(), "sway, swaymsg, grim and wtype");
+    ASSERT_TRUE(sway_.Start()) << ReadFile(sway_.RuntimeFolder() + "/sway.log");
+  }
+
+  // Starts -window and waits until sway shows our toplevel.
+  std::unique_ptr<Program> StartWindow(const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {"-window"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    auto program = std::make_unique<Program>(SessionEnvironment(sway_), args, scratch_.File("stderr"));
+    const bool shown = WaitFor([&] {
+      std::string tree;
+      return sway_.Message("-t get_tree", &tree) && tree.find("\"app_id\": \"harbor-lights\"") != std::string::npos;
+    });
+    EXPECT_TRUE(shown) << program->Errors();
+    return program;
+  }
+
+  // A screenshot of the output once it shows a picture over `share` of the
+  // area (a kaleidoscope fills its window); an empty image when none came.
+  frames::RgbaImage ShotWhenLit(const std::string& name, double share, int expectWidth = 0) {
+    frames::RgbaImage image;
+    const std::string path = scratch_.File(name + ".png");
+    WaitFor([&] {
+      std::string error;
+      if (!sway_.Screenshot("HEADLESS-1", path) || !frames::ReadPng(path, &image, &error)) return false;
+      if (expectWidth && image.width != expectWidth) return false;
+      return LitShare(image, 0, 0, image.width, image.height) > share;
+    });
+    if (::testing::Test::HasFailure() || LitShare(image, 0, 0, image.width, image.height) <= share) {
+      RunCommand("cp '" + path + "' '" HL_TEST_ARTIFACTS "/wayland-" + name + ".png' 2>/dev/null");
+    }
+    return image;
+  }
+
+  static int RunCommand(const std::string& command) { return testing_support::RunCommand(command).status; }
+
+  ScratchFolder scratch_{"wayland"};
+  SwayServer sway_;
+};
+
+TEST_F(WaylandWindowTest, WindowDrawsTheKaleidoscopeAndFollowsItsSize) {
+  auto program = StartWindow();
+  std::string tree;
+  sway_.Message("-t get_tree", &tree);
+  EXPECT_NE(tree.find("\"name\": \"Harbor Lights\""), std::string::npos) << "the toplevel's title";
+
+  // Tiled alone, the window takes the whole 640×360 output.
+  frames::RgbaImage first = ShotWhenLit("window", kLit, 640);
+  ASSERT_EQ(first.width, 640);
+  // Every quarter of the window shows the picture: the drawing covers it.
+  for (int qx = 0; qx < 2; ++qx) {
+    for (int qy = 0; qy < 2; ++qy) {
+      EXPECT_GT(LitShare(first, qx * 320, qy * 180, qx * 320 + 320, qy * 180 + 180), kLit / 2)
+          << "quarter " << qx << "," << qy;
+    }
+  }
+
+  // The output grows; the tiled window with it, and the drawing follows.
+  ASSERT_TRUE(sway_.Message("output HEADLESS-1 mode 800x600"));
+  frames::RgbaImage grown = ShotWhenLit("window-resized", kLit, 800);
+  ASSERT_EQ(grown.width, 800);
+  EXPECT_GT(LitShare(grown, 640, 400, 800, 600), kLit / 2) << "the corner beyond the old size stays undrawn";
+  EXPECT_TRUE(program->Running()) << program->Errors();
+}
+
+// Commits of the window's surface in the protocol log so far.
+size_t Commits(const std::string& log) {
+  size_t count = 0;
+  for (size_t at = log.find(".commit()"); at != std::string::npos; at = log.find(".commit()", at + 1)) ++count;
+  return count;
+}
+
+// A window the compositor does not show gets no frame callbacks, and so no
+// frames: on another workspace it stops drawing, and back in view it goes on.
+TEST_F(WaylandWindowTest, AHiddenWindowDrawsNothing) {
+  std::vector<std::string> environment = SessionEnvironment(sway_);
+  environment.push_back("WAYLAND_DEBUG=1");
+  Program program(environment, {"-window"}, scratch_.File("stderr"));
+  ASSERT_TRUE(WaitFor([&] { return Commits(program.Errors()) > 10; })) << program.Errors().substr(0, 4000);
+  ASSERT_TRUE(sway_.Message("workspace 2"));
+  // The frame in flight when the workspace changed may still land; after
+  // that, nothing while hidden.
+  Pause(500);
+  const size_t hidden = Commits(program.Errors());
+  Pause(1000);
+  EXPECT_LE(Commits(program.Errors()), hidden + 1) << "frames drawn for a hidden window";
+  EXPECT_TRUE(program.Running());
+  ASSERT_TRUE(sway_.Message("workspace 1"));
+  EXPECT_TRUE(WaitFor([&] { return Commits(program.Errors()) > hidden + 10; })) << "no frames once shown again";
+}
+
+// q, Escape and the compositor's close request each end -window, status 0.
+TEST_F(WaylandWindowTest, KeysAndTheCloseRequestEndTheWindow) {
+  struct Case {
+    const char* name;
+    const char* command;
+  };
+  const Case cases[] = {
+      {"q", "wtype -s 300 q"},
+      {"Escape", "wtype -s 300 -k Escape"},
+      {"close", "swaymsg '[app_id=harbor-lights] kill'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto program = StartWindow();
+    ShotWhenLit(std::string("before-") + c.name, kLit);
+    EXPECT_EQ(PressUntilEnded(sway_, *program, c.command), 0) << program->Errors();
+    EXPECT_EQ(program->Errors(), "");
+  }
+}
+
+TEST_F(WaylandWindowTest, SignalsEndTheWindowCleanly) {
+  for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(number));
+    auto program = StartWindow();
+    ShotWhenLit("before-signal", kLit);
+    program->Signal(number);
+    EXPECT_EQ(program->Wait(), 0) << program->Errors();
+  }
+}
+
+TEST_F(WaylandWindowTest, CompositorDeathEndsTheRunWithOneLine) {
+  auto program = StartWindow();
+  ShotWhenLit("before-death", kLit);
+  sway_.Kill();
+  // Well under the deadline on an idle machine; the deadline only bounds a hang.
+  EXPECT_EQ(program->Wait(), 1);
+  EXPECT_EQ(program->Errors(), "Wayland: lost the connection to the compositor\n");
+}
+
+TEST_F(WaylandWindowTest, AnOutputAtScaleTwoGetsABufferOfTwiceTheSize) {
+  ASSERT_TRUE(sway_.Message("output HEADLESS-1 scale 2"));
+  auto program = StartWindow();
+  // The 640×360 output shows a 320×180 logical window. A buffer of that
+  // logical size, scaled up, repeats each pixel in pairs; ours, twice the
+  // size, differs from its neighbour all over the picture.
+  auto differingShare = [](const frames::RgbaImage& shot) {
+    long pairs = 0, differing = 0;
+    for (int y = 0; y < shot.height; y += 2) {
+      for (int x = 0; x + 1 < shot.width; x += 2) {
+        const uint8_t* a = shot.At(x, y);
+        const uint8_t* b = shot.At(x + 1, y);
+        differing += (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2])) > 6;
+        ++pairs;
+      }
+    }
+    return pairs ? static_cast<double>(differing) / static_cast<double>(pairs) : 0.0;
+  };
+  // The first frames may come before the window learns its output's scale.
+  frames::RgbaImage shot;
+  WaitFor([&] {
+    shot = ShotWhenLit("scale-2", kLit, 640);
+    return shot.width == 640 && differingShare(shot) > 0.05;
+  });
+  ASSERT_EQ(shot.width, 640);
+  EXPECT_GT(differingShare(shot), 0.05);
+}
+
+// /s on a compositor: a full-screen window that shows the kaleidoscope and
+// ends on a key with status 0, as the close policy has it.
+TEST_F(WaylandWindowTest, SaverCoversTheOutputAndEndsOnAKey) {
+  Program program(SessionEnvironment(sway_), {"/s"}, scratch_.File("stderr"));
+  std::string tree;
+  ASSERT_TRUE(WaitFor([&] {
+    return sway_.Message("-t get_tree", &tree) && tree.find("\"app_id\": \"harbor-lights\"") != std::string::npos;
+  })) << program.Errors();
+  frames::RgbaImage shot = ShotWhenLit("saver", kLit, 640);
+  ASSERT_EQ(shot.width, 640);
+  // Both halves show the picture: the window covers the output.
+  EXPECT_GT(LitShare(shot, 0, 0, 320, 360), kLit / 2);
+  EXPECT_GT(LitShare(shot, 320, 0, 640, 360), kLit / 2);
+  EXPECT_TRUE(program.Running()) << program.Errors();
+  EXPECT_EQ(PressUntilEnded(sway_, program, "wtype -s 300 -k space"), 0) << program.Errors();
+  EXPECT_EQ(program.Errors(), "");
+}
+
+// A second /s in the session says so in one line and leaves, status 0; the
+// first goes on drawing and still ends on a key.
+TEST_F(WaylandWindowTest, ASecondSaverLeavesTheFirstAlone) {
+  Program first(SessionEnvironment(sway_), {"/s"}, scratch_.File("stderr"));
+  ShotWhenLit("first-saver", kLit, 640);
+  ASSERT_TRUE(first.Running()) << first.Errors();
+  Program second(SessionEnvironment(sway_), {"/s"}, scratch_.File("stderr-second"));
+  EXPECT_EQ(second.Wait(), 0);
+  EXPECT_EQ(second.Errors(), "harbor-lights: a saver already runs in this Wayland session\n");
+  EXPECT_TRUE(first.Running()) << first.Errors();
+  EXPECT_EQ(PressUntilEnded(sway_, first, "wtype -s 300 -k space"), 0) << first.Errors();
+}
+
+// Weston offers no layer-shell: /s there is a full-screen xdg toplevel (the
+// documented best effort) that the compositor shows and asks frames of, and
+// that ends cleanly. Weston runs as root, headless, on a socket of its own.
+TEST(WestonTest, SaverIsAFullScreenWindowWithoutLayerShell) {
+  HL_REQUIRE_CAPABILITY(testing_support::ToolsAvailable("weston"), "weston");
+  ScratchFolder runtime("weston");
+  ASSERT_EQ(chmod(runtime.Path().c_str(), 0700), 0);
+  const pid_t weston = fork();
+  if (weston == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 1);
+    dup2(null, 2);
+    const std::string folder = "XDG_RUNTIME_DIR=" + runtime.Path();
+    execlp("env", "env", "-i", "PATH=/usr/bin:/bin", folder.c_str(), "weston", "--backend=headless-backend.so",
+           "--socket=wayland-w", "--width=640", "--height=360", "--idle-time=0", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_TRUE(WaitFor([&] { return access(runtime.File("wayland-w").c_str(), F_OK) == 0; }));
+  {
+    // The protocol log on standard error shows what was asked and answered.
+    Program program({"PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + runtime.Path(), "WAYLAND_DISPLAY=wayland-w",
+                     "WAYLAND_DEBUG=1"},
+                    {"/s"}, runtime.File("stderr"));
+    // A frame callback answered after the full-screen request: the
+    // compositor shows the window and asks for more.
+    EXPECT_TRUE(WaitFor([&] {
+      const std::string log = program.Errors();
+      const auto fullscreen = log.find(".set_fullscreen(");
+      return fullscreen != std::string::npos && log.find("wl_callback@", fullscreen) != std::string::npos &&
+             log.find(".done(", log.find("wl_callback@", fullscreen)) != std::string::npos;
+    })) << program.Errors().substr(0, 4000);
+    EXPECT_TRUE(program.Running());
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
+  }
+  kill(weston, SIGTERM);
+  waitpid(weston, nullptr, 0);
+}
+
+// Which window system a run takes, seen from the one line it prints when
+// that system is not there.
+TEST(WindowSystemChoiceTest, TheSessionOrTheOptionChooses) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> environment;
+    std::vector<std::string> args;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"a Wayland session", {"WAYLAND_DISPLAY=no-such-compositor"}, {"-window"},
+       "Wayland: cannot connect to the compositor \"no-such-compositor\""},
+      {"an X11 session", {"DISPLAY=:987654"}, {"-window"}, "X11: cannot open display \":987654\""},
+      {"--x11 in a Wayland session", {"WAYLAND_DISPLAY=no-such-compositor", "DISPLAY=:987654"}, {"-window", "--x11"},
+       "X11: cannot open display \":987654\""},
+      {"--wayland in an X11 session", {"DISPLAY=:987654"}, {"/s", "--wayland"},
+       "Wayland: cannot connect to the compositor \"wayland-0\""},
+      {"-root stays on X11", {"WAYLAND_DISPLAY=no-such-compositor", "DISPLAY=:987654"}, {"-root"},
+       "X11: cannot open display \":987654\""},
+  };
+  ScratchFolder scratch("choice");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> environment = c.environment;
+    environment.push_back("PATH=/usr/bin:/bin");
+    environment.push_back("XDG_RUNTIME_DIR=" + scratch.Path());
+    Program program(environment, c.args, scratch.File("stderr"));
+    EXPECT_EQ(program.Wait(), 1);
+    const std::string errors = program.Errors();
+    EXPECT_EQ(errors.rfind(c.line, 0), 0u) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  }
+}
+
+TEST(WindowSystemChoiceTest, WaylandDoesNotGoWithTheDaemonsXWindows) {
+  ScratchFolder scratch("choice");
+  Program program({"PATH=/usr/bin:/bin"}, {"-root", "--wayland"}, scratch.File("stderr"));
+  EXPECT_EQ(program.Wait(), 2);
+  EXPECT_EQ(program.Errors(), "harbor-lights: -root draws on an X window: --wayland does not go with it\n");
+}
+
+}  // namespace

@@ -279,7 +279,7 @@ TEST_F(WaylandWindowTest, CompositorDeathEndsTheRunWithOneLine) {
   sway_.Kill();
   // Well under the deadline on an idle machine; the deadline only bounds a hang.
   EXPECT_EQ(program->Wait(), 1);
-  EXPECT_EQ(program->Errors(), "Wayland: lost the connection to the compositor\n");
+  EXPECT_EQ(program->Errors(), "harbor-lights: Wayland: lost the connection to the compositor\n");
 }
 
 TEST_F(WaylandWindowTest, AnOutputAtScaleTwoGetsABufferOfTwiceTheSize) {
@@ -391,14 +391,14 @@ TEST(WindowSystemChoiceTest, TheSessionOrTheOptionChooses) {
   };
   const Case cases[] = {
       {"a Wayland session", {"WAYLAND_DISPLAY=no-such-compositor"}, {"-window"},
-       "Wayland: cannot connect to the compositor \"no-such-compositor\""},
-      {"an X11 session", {"DISPLAY=:987654"}, {"-window"}, "X11: cannot open display \":987654\""},
+       "harbor-lights: Wayland: cannot connect to the compositor \"no-such-compositor\""},
+      {"an X11 session", {"DISPLAY=:987654"}, {"-window"}, "harbor-lights: X11: cannot open display \":987654\""},
       {"--x11 in a Wayland session", {"WAYLAND_DISPLAY=no-such-compositor", "DISPLAY=:987654"}, {"-window", "--x11"},
-       "X11: cannot open display \":987654\""},
+       "harbor-lights: X11: cannot open display \":987654\""},
       {"--wayland in an X11 session", {"DISPLAY=:987654"}, {"/s", "--wayland"},
-       "Wayland: cannot connect to the compositor \"wayland-0\""},
+       "harbor-lights: Wayland: cannot connect to the compositor \"wayland-0\""},
       {"-root stays on X11", {"WAYLAND_DISPLAY=no-such-compositor", "DISPLAY=:987654"}, {"-root"},
-       "X11: cannot open display \":987654\""},
+       "harbor-lights: X11: cannot open display \":987654\""},
   };
   ScratchFolder scratch("choice");
   for (const Case& c : cases) {

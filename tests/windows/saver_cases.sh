@@ -354,6 +354,52 @@ case_config_dialog_cancel_escape_and_close_write_nothing() {
   done
 }
 
+# A screenshot of the whole X screen (both monitors on the two-monitor
+# session) as $work/$1.png, and each monitor's part checked for a
+# kaleidoscope about its centre, until all show one. $2: the monitors' count.
+screens_show_kaleidoscopes() {
+  local name="$1" count="$2" ok="" i
+  for _ in $(seq 10); do
+    timeout 20 import -window root "$work/$name.png"
+    ok=1
+    for ((i = 0; i < count; i++)); do
+      convert "$work/$name.png" -crop "1024x768+$((i * 1024))+0" +repage -depth 8 "ppm:$work/$name-$i.ppm"
+      tool frame_check "$(windows_path "$work/$name-$i.ppm")" >"$work/$name-$i.txt" || ok=""
+    done
+    [ -n "$ok" ] && break
+    running || break
+    sleep 0.5
+  done
+  cat "$work/$name"-*.txt
+  echo "screenshot: $work/$name.png"
+  [ -n "$ok" ]
+}
+
+case_every_monitor_shows_a_kaleidoscope() {
+  reg_clear
+  start_full_screen
+  screens_show_kaleidoscopes both-monitors 2 || fail "not every monitor shows a kaleidoscope; see $work"
+  key_to_saver a || fail "xdotool could not send a key"
+  expect_ended "a key"
+}
+
+# The second monitor goes and comes back while the saver runs: its window
+# follows the virtual screen, and each monitor there is keeps a kaleidoscope.
+case_a_display_change_is_followed() {
+  reg_clear
+  start_full_screen
+  timeout 20 xrandr --output DUMMY1 --off
+  timeout 20 xrandr >/dev/null  # a full query, after which Wine reads the new layout
+  tool send_to_saver follow || fail "the window did not follow the second monitor's going"
+  screens_show_kaleidoscopes one-monitor 1 || fail "no kaleidoscope on the one monitor left"
+  timeout 20 xrandr --output DUMMY1 --mode 1024x768 --right-of DUMMY0
+  timeout 20 xrandr >/dev/null
+  tool send_to_saver follow || fail "the window did not follow the second monitor's return"
+  screens_show_kaleidoscopes monitors-again 2 || fail "not every monitor shows a kaleidoscope after the change"
+  key_to_saver a || fail "xdotool could not send a key"
+  expect_ended "a key"
+}
+
 case_resources_in_the_built_file() {
   tool resource_inspector "$(windows_path "$program")" || fail "the resources differ from the design"
 }

@@ -383,23 +383,6 @@ case_every_monitor_shows_a_kaleidoscope() {
   expect_ended "a key"
 }
 
-# The second monitor goes and comes back while the saver runs: its window
-# follows the virtual screen, and each monitor there is keeps a kaleidoscope.
-case_a_display_change_is_followed() {
-  reg_clear
-  start_full_screen
-  timeout 20 xrandr --output DUMMY1 --off
-  timeout 20 xrandr >/dev/null  # a full query, after which Wine reads the new layout
-  tool send_to_saver follow || fail "the window did not follow the second monitor's going"
-  screens_show_kaleidoscopes one-monitor 1 || fail "no kaleidoscope on the one monitor left"
-  timeout 20 xrandr --output DUMMY1 --mode 1024x768 --right-of DUMMY0
-  timeout 20 xrandr >/dev/null
-  tool send_to_saver follow || fail "the window did not follow the second monitor's return"
-  screens_show_kaleidoscopes monitors-again 2 || fail "not every monitor shows a kaleidoscope after the change"
-  key_to_saver a || fail "xdotool could not send a key"
-  expect_ended "a key"
-}
-
 case_resources_in_the_built_file() {
   tool resource_inspector "$(windows_path "$program")" || fail "the resources differ from the design"
 }

@@ -81,4 +81,17 @@ LONG RegCreateKeyExA(HKEY key, const char* subKey, DWORD reserved, char* keyClas
 LONG RegSetValueExA(HKEY key, const char* name, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
 LONG RegCloseKey(HKEY key);
 
+// A string value as UTF-8 text, up to its first NUL: the program's own
+// values that may name a file (a folder outside the system's code page must
+// survive). On Windows it is read with the wide call and converted; here the
+// file's bytes are UTF-8 already. Values over `limit` bytes fail, with
+// ERROR_MORE_DATA.
+LONG RegQueryTextValue(HKEY key, const char* name, std::string* text, DWORD limit = 4096);
+// Why a change failed, as one sentence for the user ("... ."), from the
+// error RegCloseKey or RegSetValueExA gave.
+std::string RegistryFailureCause(LONG status);
+
+// Sets a REG_SZ value from UTF-8 text, the counterpart of RegQueryTextValue.
+LONG RegSetTextValue(HKEY key, const char* name, const std::string& text);
+
 }  // namespace platform

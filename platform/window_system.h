@@ -21,6 +21,12 @@ constexpr uint32_t WS_POPUP = 0x80000000;
 // GetSystemMetrics indices.
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
+// The virtual screen: the rectangle around every monitor, in screen
+// coordinates. A window system that knows no monitors answers 0 for them.
+constexpr int SM_XVIRTUALSCREEN = 76;
+constexpr int SM_YVIRTUALSCREEN = 77;
+constexpr int SM_CXVIRTUALSCREEN = 78;
+constexpr int SM_CYVIRTUALSCREEN = 79;
 
 using CursorHandle = uint64_t;  // 0: no cursor (hidden)
 constexpr CursorHandle kNoCursor = 0;
@@ -114,6 +120,12 @@ std::vector<Rect> GetMonitorRects(WindowHandle window);
 bool GetCursorPos(ScreenPoint* point);
 // WindowSystem::ClaimSaverDisplay of the installed backend; true without one.
 bool ClaimSaverDisplay();
+// Whether anything of `window` can be seen now: not while the display is
+// off, the session is disconnected, or the window or one of its parents (the
+// preview's host) is hidden or minimised. Nothing is drawn then.
+bool WindowCanBeSeen(WindowHandle window);
+// Waits until a message arrives or `milliseconds` pass, using no processor.
+void WaitForMessage(uint32_t milliseconds);
 CursorHandle LoadCursor(uint32_t id);
 CursorHandle SetCursor(CursorHandle cursor);  // returns the previous one
 

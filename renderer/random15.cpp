@@ -2,16 +2,17 @@
 
 #include <deque>
 
+#include "platform/random_source.h"
+
 namespace hl {
 namespace {
-uint32_t state = 1;
 std::deque<int>& Queued() {
   static std::deque<int> queued;
   return queued;
 }
 }  // namespace
 
-void SeedRandom15(uint32_t seed) { state = seed; }
+void SeedRandom15(uint32_t seed) { platform::SeedRandomSource(seed); }
 
 int Random15() {
   if (!Queued().empty()) {
@@ -19,8 +20,7 @@ int Random15() {
     Queued().pop_front();
     return value;
   }
-  state = state * 1103515245u + 12345u;
-  return static_cast<int>((state / 65536u) % 32768u);
+  return platform::NextRandomSource();
 }
 
 void QueueRandom15(const std::vector<int>& values) { Queued().insert(Queued().end(), values.begin(), values.end()); }

@@ -1,8 +1,8 @@
 #pragma once
 // The renderer's random numbers: integers 0…32767, every use scaled by the
-// factor just below 1/32767. glibc's rand() spans 0…2^31−1, so the renderer
-// keeps a 15-bit generator of its own (the classic portable C library one),
-// which also makes a seeded run repeat exactly on every machine.
+// factor just below 1/32767. They come from the platform's source
+// (platform/random_source.h): the C library's rand() on Windows, a 15-bit
+// generator of our own on Linux.
 #include <cstdint>
 #include <vector>
 

@@ -37,7 +37,10 @@ platform::BOOL ConfigDialogProc(platform::DialogHandle dialog, uint32_t message,
           chosen.useMirrors =
               platform::IsDlgButtonChecked(dialog, kUseMirrorsControl) == platform::BST_CHECKED ? 1 : 0;
           if (folderFieldShown) chosen.pictureFolder = FolderField(dialog);
-          const platform::LONG status = SaveOwnSettings(chosen);
+          // A value the dialog did not show is never rewritten: the designed
+          // dialog stores "UseMirrors" alone.
+          const platform::LONG status =
+              SaveOwnSettings(chosen, folderFieldShown ? FolderSave::Store : FolderSave::Keep);
           if (status != platform::ERROR_SUCCESS) {
             // The file is as it was; the dialog stays, to try again or cancel.
             platform::MessageBox(SaveFailureText(status), "Error");

@@ -72,6 +72,12 @@ void RunFrameLoop(WindowHandle window, const RunOptions& options, const FrameFun
       system->WaitForEvents(kFrameWaitMilliseconds);
       continue;
     }
+    // Nobody would see the frame: wait for the next message instead. A tenth
+    // of a second at most, so that a host shown again is drawn at once.
+    if (!WindowCanBeSeen(window)) {
+      WaitForMessage(100);
+      continue;
+    }
     const bool present = frame();
     if (overlay) {
       overlay->FrameDrawn(CounterSeconds(QueryPerformanceCounter()));

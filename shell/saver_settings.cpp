@@ -21,19 +21,6 @@ void QueryFourBytes(platform::HKEY key, const char* name, T* field) {
 
 constexpr platform::DWORD kMaxPathBytes = 4096;
 
-// A string value: the bytes up to the first NUL, when the value fits.
-bool QueryString(platform::HKEY key, const char* name, std::string* text) {
-  std::string buffer(kMaxPathBytes, '\0');
-  platform::DWORD size = kMaxPathBytes;
-  if (platform::RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<platform::BYTE*>(buffer.data()),
-                                 &size) != platform::ERROR_SUCCESS) {
-    return false;
-  }
-  buffer.resize(size);
-  *text = buffer.substr(0, buffer.find('\0'));
-  return true;
-}
-
 // The settings this store keeps, with their names, keys and defaults.
 constexpr const SettingRecord& kPasswordDelay = SettingFor(SettingId::PasswordDelay);
 constexpr const SettingRecord& kMouseThreshold = SettingFor(SettingId::MouseThreshold);
@@ -70,11 +57,12 @@ void LoadOwnSettings(SaverSettings& settings) {
     return;
   }
   QueryFourBytes(key, kUseMirrors.valueName, &settings.useMirrors);
-  QueryString(key, kPictureFolder.valueName, &settings.pictureFolder);
+  // The program's own value, which may name a folder outside the code page.
+  platform::RegQueryTextValue(key, kPictureFolder.valueName, &settings.pictureFolder, kMaxPathBytes);
   platform::RegCloseKey(key);
 }
 
-platform::LONG SaveOwnSettings(const SaverSettings& settings) {
+platform::LONG SaveOwnSettings(const SaverSettings& settings, FolderSave folder) {
   platform::HKEY key = nullptr;
   const platform::LONG created =
       platform::RegCreateKeyExA(platform::HKEY_CURRENT_USER, KeyPath(kUseMirrors.key), 0, nullptr,
@@ -84,15 +72,15 @@ platform::LONG SaveOwnSettings(const SaverSettings& settings) {
   std::memcpy(bytes, &settings.useMirrors, sizeof bytes);
   platform::LONG result =
       platform::RegSetValueExA(key, kUseMirrors.valueName, 0, platform::REG_DWORD, bytes, sizeof bytes);
-  // Written only when there is a folder to keep or one to forget, so the file
-  // of a user who never chose one holds just the designed value.
+  // Written only when the caller has a folder to store, and then only when
+  // there is one to keep or one to forget, so the file of a user who never
+  // chose one holds just the designed value.
   std::string stored;
-  if (result == platform::ERROR_SUCCESS &&
-      (!settings.pictureFolder.empty() || QueryString(key, kPictureFolder.valueName, &stored))) {
-    const std::string& folder = settings.pictureFolder;
-    result = platform::RegSetValueExA(key, kPictureFolder.valueName, 0, platform::REG_SZ,
-                                      reinterpret_cast<const platform::BYTE*>(folder.c_str()),
-                                      static_cast<platform::DWORD>(folder.size() + 1));
+  if (result == platform::ERROR_SUCCESS && folder == FolderSave::Store &&
+      (!settings.pictureFolder.empty() ||
+       platform::RegQueryTextValue(key, kPictureFolder.valueName, &stored, kMaxPathBytes) ==
+           platform::ERROR_SUCCESS)) {
+    result = platform::RegSetTextValue(key, kPictureFolder.valueName, settings.pictureFolder);
   }
   // Both values reach the file together when the key closes.
   const platform::LONG closed = platform::RegCloseKey(key);
@@ -100,32 +88,7 @@ platform::LONG SaveOwnSettings(const SaverSettings& settings) {
 }
 
 std::string SaveFailureText(platform::LONG status) {
-  std::string cause;
-  switch (status) {
-    case platform::ERROR_INVALID_DATA:
-      cause = "the settings file cannot be read as a REGEDIT4 file; it was left as it is.";
-      break;
-    case platform::ERROR_ACCESS_DENIED:
-      cause = "permission denied: the settings file or its folder is read-only.";
-      break;
-    case platform::ERROR_DISK_FULL:
-      cause = "there is not enough space on the disk.";
-      break;
-    case platform::ERROR_WRITE_PROTECT:
-      cause = "the disk is read-only.";
-      break;
-    case platform::ERROR_PATH_NOT_FOUND:
-    case platform::ERROR_FILE_NOT_FOUND:
-      cause = "there is no home folder to keep them in.";
-      break;
-    case platform::ERROR_CANT_ACCESS_FILE:
-      cause = "the settings file or its folder is a symbolic link, which a save does not follow.";
-      break;
-    default:
-      cause = "the settings file could not be written (error " + std::to_string(status) + ").";
-      break;
-  }
-  return "The settings were not saved: " + cause;
+  return "The settings were not saved: " + platform::RegistryFailureCause(status);
 }
 
 }  // namespace hl

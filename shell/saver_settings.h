@@ -27,9 +27,12 @@ struct SaverSettings {
 
 void LoadSystemSaverSettings(SaverSettings& settings);
 void LoadOwnSettings(SaverSettings& settings);
-// Stores "UseMirrors" and "PictureFolder" in one change of the registry;
-// ERROR_SUCCESS, or the registry's error (the file is then as it was).
-platform::LONG SaveOwnSettings(const SaverSettings& settings);
+// Whether a save stores "PictureFolder" too, or leaves whatever is stored.
+enum class FolderSave { Store, Keep };
+// Stores "UseMirrors" and (unless told to keep it) "PictureFolder" in one
+// change of the registry; ERROR_SUCCESS, or the registry's error (the file is
+// then as it was).
+platform::LONG SaveOwnSettings(const SaverSettings& settings, FolderSave folder = FolderSave::Store);
 // What a failed save tells the user, from the registry's error.
 std::string SaveFailureText(platform::LONG status);
 

@@ -40,6 +40,17 @@ KaleidoscopeRenderer* renderer = nullptr;
 
 bool Watching() { return runMode == RunSaver && settings->checkingPassword == 0; }
 
+// Where the full-screen window goes: the virtual screen, around every monitor.
+// A window system without monitors (X11's root window is already the whole
+// display) answers 0 for it, and the screen is then the one it reports.
+platform::Rect FullScreenRect() {
+  using namespace platform;
+  const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN), height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  if (width <= 0 || height <= 0) return Rect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  return Rect{left, top, left + width, top + height};
+}
+
 platform::ScreenPoint CursorNow() {
   platform::ScreenPoint point;
   platform::GetCursorPos(&point);
@@ -146,9 +157,10 @@ LResult SaverWindowProc(WindowHandle window, uint32_t message, WParam wParam, LP
       break;
     case WM_DISPLAYCHANGE:
       // Full screen means every monitor there is now: the window follows the
-      // screen's size and draws on each monitor.
+      // virtual screen and draws on each monitor.
       if (runMode == RunSaver && renderer) {
-        MoveWindow(window, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+        const Rect screen = FullScreenRect();
+        MoveWindow(window, screen.left, screen.top, screen.right - screen.left, screen.bottom - screen.top);
         UpdateMonitorViews(*renderer, window, MonitorPolicy::kFullScreen);
       }
       break;
@@ -206,7 +218,7 @@ bool RunSaverWindow(WindowHandle parent, int showCommand, const RunOptions& opti
     return false;
   }
 
-  int width = 0, height = 0;
+  int x = 0, y = 0, width = 0, height = 0;
   uint32_t style = 0;
   WindowHandle owner = kNoWindow;
   if (runMode == RunPreview) {
@@ -218,12 +230,15 @@ bool RunSaverWindow(WindowHandle parent, int showCommand, const RunOptions& opti
     style = WS_CHILD | WS_VISIBLE;
     owner = parent;
   } else {
-    width = GetSystemMetrics(SM_CXSCREEN);
-    height = GetSystemMetrics(SM_CYSCREEN);
+    const Rect screen = FullScreenRect();
+    x = screen.left;
+    y = screen.top;
+    width = screen.right - screen.left;
+    height = screen.bottom - screen.top;
     style = WS_POPUP | WS_VISIBLE;
   }
 
-  const WindowHandle window = CreateWindow(kSaverClassName, kSaverWindowTitle, style, 0, 0, width, height, owner);
+  const WindowHandle window = CreateWindow(kSaverClassName, kSaverWindowTitle, style, x, y, width, height, owner);
   // A preview whose parent names no window ends here silently, as designed.
   if (window == kNoWindow) return runMode == RunPreview;
   saverWindow = window;

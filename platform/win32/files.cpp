@@ -1,4 +1,5 @@
-// The user's files through the system's file calls (ANSI paths).
+// The user's files through the system's wide file calls: paths and names are
+// UTF-8 here, so a folder named outside the system's code page still works.
 #include "platform/files.h"
 #include "platform/win32/system.h"
 
@@ -24,23 +25,24 @@ std::vector<std::string> RegularFileNames(const std::string& folder, bool (*keep
   std::string pattern = folder;
   if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
   pattern += '*';
-  WIN32_FIND_DATAA entry;
-  HANDLE search = ::FindFirstFileA(pattern.c_str(), &entry);
+  WIN32_FIND_DATAW entry;
+  HANDLE search = ::FindFirstFileW(win32::WideFromUtf8(pattern).c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) {
     if (error) *error = SystemErrorText(::GetLastError());
     return names;
   }
   do {
     if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) continue;
-    if (keep && !keep(entry.cFileName)) continue;
-    names.emplace_back(entry.cFileName);
-  } while (::FindNextFileA(search, &entry));
+    const std::string name = win32::Utf8FromWide(entry.cFileName);
+    if (keep && !keep(name.c_str())) continue;
+    names.push_back(name);
+  } while (::FindNextFileW(search, &entry));
   ::FindClose(search);
   return names;
 }
 
 FileHandle OpenRegularFile(const std::string& path, int64_t* size, std::string* reason) {
-  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  HANDLE file = ::CreateFileW(win32::WideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     *reason = SystemErrorText(::GetLastError());

@@ -63,3 +63,53 @@ LONG RegSetValueExA(HKEY key, const char* name, DWORD reserved, DWORD type, cons
 LONG RegCloseKey(HKEY key) { return ::RegCloseKey(System(key)); }
 
 }  // namespace platform
+
+namespace platform {
+
+LONG RegQueryTextValue(HKEY key, const char* name, std::string* text, DWORD limit) {
+  // The value's name is ours; its data may be any Unicode.
+  const std::wstring wideName = win32::WideFromUtf8(name ? name : "");
+  std::wstring buffer(limit / sizeof(wchar_t) + 1, L'\0');
+  ::DWORD size = static_cast<::DWORD>((buffer.size() - 1) * sizeof(wchar_t));
+  ::DWORD type = 0;
+  const LONG status = ::RegQueryValueExW(System(key), wideName.c_str(), nullptr, &type,
+                                         reinterpret_cast<::BYTE*>(buffer.data()), &size);
+  if (status != ERROR_SUCCESS) return status;
+  buffer.resize(size / sizeof(wchar_t));
+  buffer = buffer.substr(0, buffer.find(L'\0'));
+  *text = win32::Utf8FromWide(buffer);
+  return ERROR_SUCCESS;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+LONG RegSetTextValue(HKEY key, const char* name, const std::string& text) {
+  const std::wstring wide = win32::WideFromUtf8(text);
+  return ::RegSetValueExW(System(key), win32::WideFromUtf8(name ? name : "").c_str(), 0, REG_SZ,
+                          reinterpret_cast<const ::BYTE*>(wide.c_str()),
+                          static_cast<::DWORD>((wide.size() + 1) * sizeof(wchar_t)));
+}
+
+}  // namespace platform
+
+namespace platform {
+
+// A save on Windows fails only when the registry refuses it (a policy, a
+// full or damaged hive). The design's dialog would close as if all went
+// well; the user is told instead, in the system's own words, and the dialog
+// stays so that Cancel is still there.
+std::string RegistryFailureCause(LONG status) {
+  wchar_t text[512] = {};
+  const ::DWORD length =
+      ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                       static_cast<::DWORD>(status), 0, text, sizeof text / sizeof text[0], nullptr);
+  std::string cause = win32::Utf8FromWide(std::wstring(text, length));
+  while (!cause.empty() && (cause.back() == '\n' || cause.back() == '\r' || cause.back() == ' ')) cause.pop_back();
+  if (cause.empty()) cause = "the registry gave error " + std::to_string(status) + ".";
+  if (cause.back() != '.') cause += '.';
+  return "Windows did not store them in the registry (" + cause.substr(0, cause.size() - 1) + ").";
+}
+
+}  // namespace platform

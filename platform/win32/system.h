@@ -24,6 +24,8 @@
 #include "platform/window_system.h"
 #include "platform/window_types.h"
 
+#include <string>
+
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -48,6 +50,10 @@ namespace win32 {
 // Our handles carry the system's handle values.
 inline HWND Hwnd(WindowHandle window) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(window)); }
 inline WindowHandle Handle(HWND window) { return static_cast<WindowHandle>(reinterpret_cast<uintptr_t>(window)); }
+
+// The program keeps text as UTF-8; the system's wide calls take UTF-16.
+std::wstring WideFromUtf8(const std::string& text);
+std::string Utf8FromWide(const std::wstring& text);
 
 // The calling process's module: the resources, classes and dialogs are its own.
 inline HINSTANCE Instance() { return ::GetModuleHandleA(nullptr); }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/win32/system.h"
+#include "platform/win32/window_visibility.h"
 
 namespace platform {
 namespace {
@@ -35,6 +36,8 @@ LRESULT CALLBACK ClassProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
     if (!procedure) return ::DefWindowProcA(window, message, wParam, lParam);
     ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(procedure));
   }
+  win32::NoteVisibilityMessage(message, wParam, lParam);
+  if (message == WM_DESTROY) win32::StopWatchingVisibility(window);
   return (*procedure)(Handle(window), message, wParam, lParam);
 }
 
@@ -69,6 +72,7 @@ WindowHandle CreateWindow(const char* className, const char* title, uint32_t sty
   // The procedure receives WM_CREATE before this returns.
   HWND window = ::CreateWindowExA(0, className, title, style, x, y, width, height, Hwnd(parent), nullptr,
                                   win32::Instance(), const_cast<WindowProc*>(&found->second));
+  if (window) win32::WatchVisibility(window);
   return Handle(window);
 }
 
@@ -95,9 +99,34 @@ bool GetWindowRect(WindowHandle window, Rect* rect) {
 int GetSystemMetrics(int index) { return ::GetSystemMetrics(index); }
 WindowHandle GetDesktopWindow() { return Handle(::GetDesktopWindow()); }
 
-// One view over the whole window, as designed: the window covers the primary
-// screen, which the system's metrics give.
-std::vector<Rect> GetMonitorRects(WindowHandle) { return {}; }
+namespace {
+
+struct MonitorSearch {
+  RECT window;  // screen coordinates
+  std::vector<Rect> found;
+};
+
+::BOOL CALLBACK CollectMonitor(HMONITOR, HDC, LPRECT monitor, LPARAM data) {
+  auto* search = reinterpret_cast<MonitorSearch*>(data);
+  RECT shown{};
+  // Each monitor cut to the window, in the window's coordinates. Monitors
+  // that contain one another are all passed on: the views decide what counts.
+  if (::IntersectRect(&shown, monitor, &search->window)) {
+    search->found.push_back(Rect{shown.left - search->window.left, shown.top - search->window.top,
+                                 shown.right - search->window.left, shown.bottom - search->window.top});
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+// Every monitor the system knows, as EnumDisplayMonitors gives them.
+std::vector<Rect> GetMonitorRects(WindowHandle window) {
+  MonitorSearch search{};
+  if (window == kNoWindow || !::GetWindowRect(Hwnd(window), &search.window)) return {};
+  ::EnumDisplayMonitors(nullptr, nullptr, CollectMonitor, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
 
 // A named mutex of the session: the system closes it with the process.
 bool ClaimSaverDisplay() {

@@ -27,7 +27,10 @@ class FakeWindowSystem : public platform::WindowSystem {
     *rect = platform::Rect{10, 20, 10 + 152, 20 + 112};
     return true;
   }
-  int ScreenMetric(int index) override { return index == platform::SM_CXSCREEN ? 640 : 480; }
+  // A screen of 640 x 480 and no monitors (no virtual screen), as X11 reports it.
+  int ScreenMetric(int index) override {
+    return index == platform::SM_CXSCREEN ? 640 : index == platform::SM_CYSCREEN ? 480 : 0;
+  }
   platform::WindowHandle DesktopWindow() override { return 1; }
   bool CursorPos(platform::ScreenPoint* point) override {
     *point = pointer;

@@ -6,9 +6,12 @@
 //   - the saver keeps running while the host lives (a preview watches nothing:
 //     keys and mouse moves sent to the child do not end it);
 //   - when the host destroys its window, the saver ends with status 0.
+// With "phases", the host is also hidden for a while and shown again, and
+// each phase's start is printed ("phase shown", "phase hidden", "phase
+// shown-again", "phase end") for the caller to measure the saver meanwhile.
 // Prints one line per failed check; exits 0 when all hold.
 //
-//   hl_preview_host SCR [WIDTH HEIGHT]
+//   hl_preview_host SCR [WIDTH HEIGHT [phases]]
 #include <windows.h>
 
 #include <cstdio>
@@ -49,8 +52,9 @@ bool Exited(HANDLE process) { return WaitForSingleObject(process, 0) == WAIT_OBJ
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 4) {
-    std::fprintf(stderr, "usage: hl_preview_host SCR [WIDTH HEIGHT]\n");
+  const bool phases = argc == 5 && std::strcmp(argv[4], "phases") == 0;
+  if (argc != 2 && argc != 4 && !phases) {
+    std::fprintf(stderr, "usage: hl_preview_host SCR [WIDTH HEIGHT [phases]]\n");
     return 2;
   }
   const int width = argc == 4 ? std::atoi(argv[2]) : 152;
@@ -118,6 +122,21 @@ int main(int argc, char** argv) {
     PostMessageA(child, WM_MOUSEMOVE, 0, MAKELPARAM(width - 1, height - 1));
     PumpUntil(1500, pi.hProcess, [&] { return Exited(pi.hProcess); });
     if (Exited(pi.hProcess)) Fail("the preview ended while its host lived");
+
+    if (phases) {
+      const auto phase = [&](const char* name, int hostShow, DWORD ms) {
+        if (hostShow >= 0) ShowWindow(host, hostShow);
+        std::printf("phase %s\n", name);
+        std::fflush(stdout);
+        PumpUntil(ms, pi.hProcess, [&] { return Exited(pi.hProcess); });
+      };
+      phase("shown", -1, 4000);
+      phase("hidden", SW_HIDE, 4000);
+      phase("shown-again", SW_SHOWNOACTIVATE, 4000);
+      std::printf("phase end\n");
+      std::fflush(stdout);
+      if (Exited(pi.hProcess)) Fail("the preview ended while its host was hidden or shown again");
+    }
   }
 
   DestroyWindow(host);

@@ -4,7 +4,11 @@
 //     its last byte;
 //   - string 1, the saver's description;
 //   - icon group 1: a 32 x 32 and a 16 x 16 image of 16 colours;
-//   - the four pictures as RCDATA under their names, each a JPEG.
+//   - the four pictures as RCDATA under their names, each a JPEG;
+//   - manifest 1: per-monitor DPI awareness (PerMonitorV2, with the older
+//     dpiAware), Common Controls 6 and Windows 7 to 11 as supported systems;
+//   - the version resource: the project's version (HL_VERSION) as numbers and
+//     as ProductVersion, with a FileDescription and a ProductName.
 // Prints one line per failed check; exits 0 when all hold.
 //
 //   hl_resource_inspector FILE
@@ -216,6 +220,68 @@ void CheckPictures(HMODULE module) {
   }
 }
 
+void CheckManifest(HMODULE module) {
+  DWORD size = 0;
+  const uint8_t* bytes = Bytes(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24), &size);
+  if (!bytes) {
+    Fail("no manifest (resource type 24, id 1)");
+    return;
+  }
+  const std::string text(reinterpret_cast<const char*>(bytes), size);
+  struct Expected {
+    const char* what;
+    const char* text;
+  };
+  const Expected expected[] = {
+      {"per-monitor DPI awareness", "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2"},
+      {"the older systems' DPI awareness", "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true"},
+      {"Common Controls 6", "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""},
+      {"Windows 7", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"},
+      {"Windows 8", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"},
+      {"Windows 8.1", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}"},
+      {"Windows 10 and 11", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"},
+  };
+  for (const Expected& e : expected) {
+    if (text.find(e.text) == std::string::npos) Fail(std::string("the manifest does not declare ") + e.what);
+  }
+}
+
+void CheckVersion(const char* file) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeA(file, &ignored);
+  std::string data(size, '\0');
+  if (size == 0 || !GetFileVersionInfoA(file, 0, size, data.data())) {
+    Fail("no version resource");
+    return;
+  }
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&fixed), &length) || !fixed) {
+    Fail("the version resource has no fixed part");
+    return;
+  }
+  char numbers[64];
+  std::snprintf(numbers, sizeof numbers, "%lu.%lu.%lu", static_cast<unsigned long>(HIWORD(fixed->dwProductVersionMS)),
+                static_cast<unsigned long>(LOWORD(fixed->dwProductVersionMS)),
+                static_cast<unsigned long>(HIWORD(fixed->dwProductVersionLS)));
+  if (std::string(numbers) != HL_VERSION) Fail(std::string("product version ") + numbers + ", not " + HL_VERSION);
+  struct Expected {
+    const char* name;
+    const char* value;  // null: any text
+  };
+  const Expected expected[] = {{"ProductVersion", HL_VERSION}, {"FileVersion", HL_VERSION},
+                               {"ProductName", "harbor-lights"}, {"FileDescription", nullptr}};
+  for (const Expected& e : expected) {
+    char* value = nullptr;
+    const std::string path = std::string("\\StringFileInfo\\040904B0\\") + e.name;
+    if (!VerQueryValueA(data.data(), path.c_str(), reinterpret_cast<void**>(&value), &length) || !value || !*value) {
+      Fail(std::string("the version resource has no ") + e.name);
+    } else if (e.value && std::string(value) != e.value) {
+      Fail(std::string(e.name) + " is \"" + value + "\", not \"" + e.value + "\"");
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -232,7 +298,12 @@ int main(int argc, char** argv) {
   CheckString(module);
   CheckIcon(module);
   CheckPictures(module);
+  CheckManifest(module);
   FreeLibrary(module);
-  if (failures == 0) std::printf("resources: dialog 104, string 1, icon group 1 and the four pictures as designed\n");
+  CheckVersion(argv[1]);
+  if (failures == 0) {
+    std::printf("resources: dialog 104, string 1, icon group 1 and the four pictures as designed; "
+                "the manifest and version %s\n", HL_VERSION);
+  }
   return failures == 0 ? 0 : 1;
 }

@@ -277,6 +277,51 @@ case_preview_child_lives_with_its_host() {
   done
 }
 
+# The processor time (user + system, in clock ticks) the Linux process of the
+# preview has used so far.
+preview_ticks() {
+  local pid command pattern='harbor-lights\.scr.* /p [0-9]'
+  for pid in /proc/[0-9]*; do
+    { command="$(tr '\0' ' ' <"$pid/cmdline")"; } 2>/dev/null || continue
+    if [[ "$command" =~ $pattern ]]; then
+      awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "$pid/stat"
+      return 0
+    fi
+  done
+  echo 0
+}
+
+# While the preview's host is hidden the preview draws nothing: its processor
+# time in that phase is near zero beside the phases in which it is shown.
+# The figures are printed; the check compares the phases with each other.
+case_preview_rests_while_its_host_is_hidden() {
+  reg_clear
+  local out="$work/phases.txt" seen="" line name
+  declare -A at=()
+  : >"$out"
+  tool preview_host "$(windows_path "$program")" 800 600 phases >"$out" 2>&1 &
+  local host=$!
+  while kill -0 "$host" 2>/dev/null || [ -z "$seen" ]; do
+    while read -r line; do
+      line="${line%$'\r'}"
+      name="${line#phase }"
+      [ "$line" != "$name" ] || continue
+      [ -n "${at[$name]:-}" ] && continue
+      at[$name]="$(preview_ticks)"
+      seen=1
+    done <"$out"
+    kill -0 "$host" 2>/dev/null || break
+    sleep 0.2
+  done
+  wait "$host" || fail "the preview host: $(grep FAIL "$out" || true)"
+  local shown=$((at[hidden] - at[shown])) hidden=$((at[shown-again] - at[hidden]))
+  local again=$((at[end] - at[shown-again]))
+  echo "preview CPU over 4 s each (clock ticks of $(getconf CLK_TCK)/s): shown $shown, hidden $hidden, shown again $again"
+  [ "$shown" -gt 0 ] || fail "the shown preview used no processor time; nothing was measured"
+  [ $((hidden * 4)) -le "$shown" ] || fail "the hidden preview used $hidden ticks, the shown one $shown"
+  [ $((hidden * 4)) -le "$again" ] || fail "the preview did not draw again once shown ($again ticks)"
+}
+
 case_bare_preview_and_unknown_switch_end_at_once() {
   reg_clear
   local args started
@@ -352,6 +397,35 @@ case_config_dialog_cancel_escape_and_close_write_nothing() {
     [ "$shown" = 0 ] || fail "$action: a stored 0 showed as $shown"
     [ "$(use_mirrors)" = "REG_DWORD 0x0" ] || fail "$action changed the stored 0 to $(use_mirrors)"
   done
+}
+
+# A screenshot of the whole X screen (both monitors on the two-monitor
+# session) as $work/$1.png, and each monitor's part checked for a
+# kaleidoscope about its centre, until all show one. $2: the monitors' count.
+screens_show_kaleidoscopes() {
+  local name="$1" count="$2" ok="" i
+  for _ in $(seq 10); do
+    timeout 20 import -window root "$work/$name.png"
+    ok=1
+    for ((i = 0; i < count; i++)); do
+      convert "$work/$name.png" -crop "1024x768+$((i * 1024))+0" +repage -depth 8 "ppm:$work/$name-$i.ppm"
+      tool frame_check "$(windows_path "$work/$name-$i.ppm")" >"$work/$name-$i.txt" || ok=""
+    done
+    [ -n "$ok" ] && break
+    running || break
+    sleep 0.5
+  done
+  cat "$work/$name"-*.txt
+  echo "screenshot: $work/$name.png"
+  [ -n "$ok" ]
+}
+
+case_every_monitor_shows_a_kaleidoscope() {
+  reg_clear
+  start_full_screen
+  screens_show_kaleidoscopes both-monitors 2 || fail "not every monitor shows a kaleidoscope; see $work"
+  key_to_saver a || fail "xdotool could not send a key"
+  expect_ended "a key"
 }
 
 case_resources_in_the_built_file() {

@@ -2,7 +2,8 @@
 // would. Prints one line per failed check; exits 0 when all hold.
 //
 //   hl_send_to_saver wait     waits for the saver's window and checks that it is
-//                             a visible pop-up covering the whole screen
+//                             a visible pop-up covering the virtual screen
+//                             (every monitor); prints the monitors
 //   hl_send_to_saver close    sends WM_CLOSE, SC_CLOSE and SC_SCREENSAVE, which
 //                             a saver that did not ask to close ignores: the
 //                             window stays and no second saver starts
@@ -42,6 +43,11 @@ HWND WaitForSaver(DWORD ms) {
   }
 }
 
+BOOL CALLBACK PrintMonitor(HMONITOR, HDC, LPRECT m, LPARAM) {
+  std::printf(" (%ld,%ld)-(%ld,%ld)", m->left, m->top, m->right, m->bottom);
+  return TRUE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,17 +75,24 @@ int main(int argc, char** argv) {
   }
 
   if (std::strcmp(what, "wait") == 0) {
-    RECT r{};
+    RECT r{}, screen{};
     GetWindowRect(saver, &r);
-    const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
-    if (r.left != 0 || r.top != 0 || r.right != cx || r.bottom != cy)
-      std::printf("FAIL: saver at (%ld,%ld)-(%ld,%ld), screen %dx%d\n", r.left, r.top, r.right, r.bottom, cx, cy),
+    screen.left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    screen.top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    screen.right = screen.left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    screen.bottom = screen.top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    std::printf("monitors:");
+    EnumDisplayMonitors(nullptr, nullptr, PrintMonitor, 0);
+    std::printf("\n");
+    if (!EqualRect(&r, &screen))
+      std::printf("FAIL: saver at (%ld,%ld)-(%ld,%ld), virtual screen (%ld,%ld)-(%ld,%ld)\n", r.left, r.top, r.right,
+                  r.bottom, screen.left, screen.top, screen.right, screen.bottom),
           ++failures;
     const LONG style = GetWindowLongA(saver, GWL_STYLE);
     if ((style & (WS_POPUP | WS_VISIBLE)) != (WS_POPUP | WS_VISIBLE) || (style & WS_CHILD))
       std::printf("FAIL: saver style 0x%08lx is not WS_POPUP | WS_VISIBLE\n", static_cast<unsigned long>(style)),
           ++failures;
-    if (failures == 0) std::printf("saver window %ldx%ld covers the screen\n", r.right, r.bottom);
+    if (failures == 0) std::printf("saver window %ldx%ld covers the virtual screen\n", r.right - r.left, r.bottom - r.top);
     return failures == 0 ? 0 : 1;
   }
 

@@ -156,5 +156,67 @@ TEST_F(SettingsRegistry, AStoredPictureFolderSurvivesALoadAndASave) {
   EXPECT_STREQ(folder, "C:\\pictures");
 }
 
+// A folder named outside every code page, as UTF-16 in the registry and as
+// the UTF-8 the program keeps.
+const wchar_t kWideFolder[] = L"C:\\Bilder \u0141\u00f3d\u017a \u65e5\u672c";
+const char kUtf8Folder[] = "C:\\Bilder \xc5\x81\xc3\xb3" "d\xc5\xba \xe6\x97\xa5\xe6\x9c\xac";
+
+std::vector<uint8_t> StoredFolderBytes() {
+  HKEY k = nullptr;
+  std::vector<uint8_t> bytes(1024);
+  DWORD size = static_cast<DWORD>(bytes.size()), type = 0;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Qz\\Harbor Lights", 0, KEY_READ, &k) != ERROR_SUCCESS) return {};
+  const LONG status = RegQueryValueExW(k, L"PictureFolder", nullptr, &type, bytes.data(), &size);
+  RegCloseKey(k);
+  if (status != ERROR_SUCCESS || type != REG_SZ) return {};
+  bytes.resize(size);
+  return bytes;
+}
+
+TEST_F(SettingsRegistry, AFolderOutsideTheCodePageLoadsWholeAndSavesKeepItByteForByte) {
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Qz\\Harbor Lights", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(k, L"PictureFolder", 0, REG_SZ, reinterpret_cast<const BYTE*>(kWideFolder),
+                           sizeof kWideFolder),
+            ERROR_SUCCESS);
+  RegCloseKey(k);
+  const std::vector<uint8_t> before = StoredFolderBytes();
+  ASSERT_EQ(before.size(), sizeof kWideFolder);
+
+  SaverSettings s;
+  LoadOwnSettings(s);
+  EXPECT_EQ(s.pictureFolder, kUtf8Folder);
+
+  // The designed dialog's OK (the folder not shown), then a save that stores
+  // the folder it loaded: the value stays as it was, byte for byte.
+  for (FolderSave folder : {FolderSave::Keep, FolderSave::Store}) {
+    SCOPED_TRACE(folder == FolderSave::Keep ? "keep" : "store");
+    s.useMirrors = 0;
+    EXPECT_EQ(SaveOwnSettings(s, folder), ERROR_SUCCESS);
+    EXPECT_EQ(StoredFolderBytes(), before);
+    SaverSettings loaded;
+    LoadOwnSettings(loaded);
+    EXPECT_EQ(loaded.useMirrors, 0u);
+    EXPECT_EQ(loaded.pictureFolder, kUtf8Folder);
+  }
+}
+
+TEST(SaveFailure, IsToldInTheSystemsWordsWithNothingOfTheLinuxSettingsFile) {
+  const platform::LONG statuses[] = {ERROR_ACCESS_DENIED, ERROR_DISK_FULL, ERROR_WRITE_PROTECT, ERROR_INVALID_DATA,
+                                     ERROR_CANT_ACCESS_FILE, ERROR_FILE_NOT_FOUND, 123456};
+  for (platform::LONG status : statuses) {
+    SCOPED_TRACE(status);
+    const std::string text = SaveFailureText(status);
+    EXPECT_EQ(text.rfind("The settings were not saved: ", 0), 0u) << text;
+    EXPECT_EQ(text.back(), '.') << text;
+    for (const char* linuxWord : {"REGEDIT4", "home folder", "symbolic link", "settings file"}) {
+      EXPECT_EQ(text.find(linuxWord), std::string::npos) << text;
+    }
+  }
+  EXPECT_NE(SaveFailureText(ERROR_ACCESS_DENIED), SaveFailureText(ERROR_DISK_FULL));
+}
+
 }  // namespace
 }  // namespace hl

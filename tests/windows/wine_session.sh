@@ -8,7 +8,9 @@
 #                                  DISPLAY, WINEPREFIX and wine settings
 #   wine_session.sh stop           end the prefix's processes and the X server
 #
-# HL_WINE_SESSION names the session's folder. Every call to Wine runs under
+# HL_WINE_SESSION names the session's folder. HL_WINE_XSERVER=dual makes the X
+# server a private Xorg with the dummy driver and two 1024x768 monitors side by
+# side (Wine sees monitors there, not on Xvfb; Xorg must run as root). Every call to Wine runs under
 # timeout (HL_WINE_TIMEOUT seconds for `run`, 60 by default). Only what the
 # session started is ended: the prefix's own wineserver and the X server's PID.
 set -euo pipefail
@@ -51,7 +53,7 @@ stop_session() {
     timeout 30 "$wineserver" -w >/dev/null 2>&1 || true
   fi
   local pid
-  if pid="$(live_pid "$session/xvfb.pid" Xvfb)"; then
+  if pid="$(live_pid "$session/xvfb.pid" 'Xvfb\|Xorg')"; then
     kill "$pid" 2>/dev/null || true
     for _ in $(seq 50); do
       [ -d "/proc/$pid" ] || break
@@ -79,15 +81,58 @@ case "${1:-}" in
     # The server writes its display number to fd 3 once it accepts clients.
     # It runs in a session of its own with no pipe to ctest, which would
     # otherwise wait for it.
-    setsid Xvfb -displayfd 3 -screen 0 "${HL_WINE_SCREEN:-1024x768x24}" -nolisten tcp -noreset \
-      3>"$session/display" </dev/null >"$session/xvfb.log" 2>&1 &
+    if [ "${HL_WINE_XSERVER:-}" = dual ]; then
+      command -v Xorg >/dev/null || die "Xorg is not installed"
+      cat >"$session/xorg.conf" <<'CONF'
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 65536
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 2048 768
+  EndSubSection
+EndSection
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoEnableDevices" "false"
+EndSection
+CONF
+      mkdir -p "$session/xorg.conf.d"
+      setsid Xorg -displayfd 3 -config "$session/xorg.conf" -configdir "$session/xorg.conf.d" -nolisten tcp \
+        -noreset -logfile "$session/xorg.log" 3>"$session/display" </dev/null >"$session/xvfb.log" 2>&1 &
+      server=Xorg
+    else
+      setsid Xvfb -displayfd 3 -screen 0 "${HL_WINE_SCREEN:-1024x768x24}" -nolisten tcp -noreset \
+        3>"$session/display" </dev/null >"$session/xvfb.log" 2>&1 &
+      server=Xvfb
+    fi
     echo $! >"$session/xvfb.pid"
     for _ in $(seq 100); do
       grep -q '[0-9]' "$session/display" 2>/dev/null && break
-      live_pid "$session/xvfb.pid" Xvfb >/dev/null || die "Xvfb ended: $(cat "$session/xvfb.log")"
+      live_pid "$session/xvfb.pid" "$server" >/dev/null || die "$server ended: $(cat "$session/xvfb.log")"
       sleep 0.1
     done
     load_display
+    if [ "$server" = Xorg ]; then
+      # The second monitor, to the right of the first.
+      xrandr --addmode DUMMY1 1024x768 && xrandr --output DUMMY1 --mode 1024x768 --right-of DUMMY0 ||
+        die "xrandr could not add the second monitor"
+      # NOTE: Wine reads the outputs without probing them; a full query once
+      # makes the new layout the one it reads.
+      xrandr >/dev/null
+    fi
     # A fresh prefix; the wineserver stays up between tests so each program
     # starts quickly.
     timeout 180 "$wine64" wineboot -i </dev/null >"$session/wineboot.log" 2>&1 ||

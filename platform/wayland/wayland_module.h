@@ -1,33 +1,11 @@
 #pragma once
-// The calls between the program and its Wayland module
-// (harbor-lights-wayland.so), loaded when a mode needs the window system and
-// the session is a Wayland one. Same shape as the X11 module's calls; no
-// Wayland header here.
-#include <cstdint>
-
-#include "platform/gl_window_context.h"
-#include "platform/window_system.h"
+// The Wayland module (harbor-lights-wayland.so), loaded instead of the X11 one
+// when the session is a Wayland one: its name, file and entry for the calls of
+// platform/linux/window_module.h. No Wayland header here.
+#include "platform/linux/window_module.h"
 
 namespace platform {
 
-constexpr int kWaylandModuleVersion = 1;
-constexpr const char* kWaylandModuleEntry = "HarborLightsWaylandModule";
-constexpr const char* kWaylandModuleFile = "harbor-lights-wayland.so";
-
-struct WaylandModuleHost {
-  void (*reportError)(const char* layer, const char* cause);
-  bool (*postMessage)(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
-  void (*notifyWindowDestroyed)(WindowHandle window);
-};
-
-struct WaylandModuleCalls {
-  int version;
-  // Connects to the compositor $WAYLAND_DISPLAY names and makes the backend;
-  // false, the cause reported, when there is none.
-  bool (*connect)(WindowSystem** windows, GlWindowBackend** gl);
-  void (*disconnect)();
-};
-
-using WaylandModuleEntry = const WaylandModuleCalls* (*)(const WaylandModuleHost* host);
+constexpr WindowModuleInfo kWaylandModule = {"Wayland", "harbor-lights-wayland.so", "HarborLightsWaylandModule", 1};
 
 }  // namespace platform

@@ -2,34 +2,10 @@
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
+#include "platform/linux/key_symbols.h"
 #include "platform/x11/x11_backend.h"
 
 namespace platform {
-namespace {
-
-// The virtual-key code of a key: letters and digits as upper-case ASCII, the
-// function keys from VK_F1; keys the saver does not tell apart give 0.
-WParam VirtualKey(KeySym key) {
-  if (key >= XK_a && key <= XK_z) return 'A' + (key - XK_a);
-  if (key >= XK_A && key <= XK_Z) return 'A' + (key - XK_A);
-  if (key >= XK_0 && key <= XK_9) return '0' + (key - XK_0);
-  if (key >= XK_F1 && key <= XK_F24) return VK_F1 + (key - XK_F1);
-  switch (key) {
-    case XK_Escape:
-      return VK_ESCAPE;
-    case XK_Return:
-    case XK_KP_Enter:
-      return VK_RETURN;
-    case XK_space:
-      return VK_SPACE;
-    default:
-      return 0;
-  }
-}
-
-bool IsAltKey(KeySym key) { return key == XK_Alt_L || key == XK_Alt_R || key == XK_Meta_L || key == XK_Meta_R; }
-
-}  // namespace
 
 void X11Backend::PumpEvents() {
   while (XPending(display_) > 0) {

@@ -29,7 +29,7 @@ test: build
 # Only what it runs: the program and its dialog module, not the tests.
 run: deps
 	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target harbor-lights harbor-lights-gtk harbor-lights-x11
+	@cmake --build $(BUILD) -j $(JOBS) --target harbor-lights harbor-lights-gtk harbor-lights-x11 harbor-lights-wayland
 	@scripts/run.sh $(BUILD)
 
 bench: build

@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# `make run`: the saver full screen on the X display (any key or a mouse move
-# ends it); without a display, a short preview clip rendered offscreen.
+# `make run`: the saver full screen on the Wayland session or the X display
+# (any key or a mouse move ends it); without either, a short preview clip
+# rendered offscreen.
 set -euo pipefail
 build="${1:-build}"
 program="$build/harbor-lights"
 
+if [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run: harbor-lights /s on the Wayland session $WAYLAND_DISPLAY (press a key or move the mouse to end it)"
+  exec "$program" /s
+fi
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   echo "run: harbor-lights /s on $DISPLAY (press a key or move the mouse to end it)"
   exec "$program" /s
 fi
 
 out="$build/preview"
-echo "run: no X display; rendering a 3-second preview clip instead"
+echo "run: no Wayland session or X display; rendering a 3-second preview clip instead"
 "$program" --render "$out" --overwrite --seconds 3
 count=$(find "$out" -maxdepth 1 -name 'frame-*.png' | wc -l)
 dir="$(cd "$out" && pwd)"

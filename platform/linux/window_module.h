@@ -45,8 +45,10 @@ struct WindowModuleInfo {
 // messages of the backend (window_module_host.cpp, linked into each module).
 void LendModuleHost(const WindowModuleHost* host);
 
-// The program's side: loads the module and asks it for its calls; nullptr,
-// with one line reported, when it cannot be loaded or offers another version.
-const WindowModuleCalls* LoadWindowModule(const WindowModuleInfo& module);
+// The program's side: loads the module at the first call (once, whether or
+// not it loads; one line reported when it cannot be loaded or offers another
+// version) and connects its backend, or disconnects it.
+bool ConnectWindowModule(const WindowModuleInfo& module, WindowSystem** windows, GlWindowBackend** gl);
+void DisconnectWindowModule(const WindowModuleInfo& module);
 
 }  // namespace platform

@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 
-#include "platform/linux/window_modules.h"
+#include "platform/linux/window_module.h"
+#include "platform/wayland/wayland_module.h"
+#include "platform/x11/x11_module.h"
 #include "platform/window_system.h"
 
 namespace platform {
@@ -11,6 +13,10 @@ namespace {
 
 WindowSystemKind forced = WindowSystemKind::kSession;
 WindowSystemKind connectedKind = WindowSystemKind::kSession;  // kSession: not connected
+
+const WindowModuleInfo& ModuleFor(WindowSystemKind kind) {
+  return kind == WindowSystemKind::kWayland ? kWaylandModule : kX11Module;
+}
 
 }  // namespace
 
@@ -27,9 +33,7 @@ bool ConnectWindowSystem() {
   const WindowSystemKind kind = ChosenWindowSystem();
   WindowSystem* windows = nullptr;
   GlWindowBackend* gl = nullptr;
-  const bool connected = kind == WindowSystemKind::kWayland ? ConnectWaylandModule(&windows, &gl)
-                                                            : ConnectX11Module(&windows, &gl);
-  if (!connected) return false;
+  if (!ConnectWindowModule(ModuleFor(kind), &windows, &gl)) return false;
   UseWindowSystem(windows);
   UseGlWindowBackend(gl);
   connectedKind = kind;
@@ -40,11 +44,7 @@ void DisconnectWindowSystem() {
   if (connectedKind == WindowSystemKind::kSession) return;
   UseWindowSystem(nullptr);
   UseGlWindowBackend(nullptr);
-  if (connectedKind == WindowSystemKind::kWayland) {
-    DisconnectWaylandModule();
-  } else {
-    DisconnectX11Module();
-  }
+  DisconnectWindowModule(ModuleFor(connectedKind));
   connectedKind = WindowSystemKind::kSession;
 }
 

@@ -83,6 +83,10 @@ class MonitorsX11Test : public ::testing::Test {
     HL_REQUIRE_CAPABILITY(XorgDummyServer::Available(), "Xorg with the dummy driver, run as root");
     ASSERT_TRUE(server.Start(2048, 768)) << server.Log();
     ASSERT_TRUE(server.EnableOutput("DUMMY1", "1024x768", "DUMMY0")) << server.Log();
+    ConnectToTwoMonitors();
+  }
+  // The test's client on the server's two monitors, and a settings folder.
+  void ConnectToTwoMonitors() {
     client = std::make_unique<TestClient>(server.Display());
     ASSERT_TRUE(client->Connected());
     std::string monitors;
@@ -199,13 +203,7 @@ class MirroredMonitorsX11Test : public MonitorsX11Test {
     ASSERT_TRUE(server.Start(1920, 1080)) << server.Log();
     ASSERT_TRUE(server.EnableOutput("DUMMY0", "1920x1080", "")) << server.Log();
     ASSERT_TRUE(server.EnableOutput("DUMMY1", "1024x768", "DUMMY0", "--same-as")) << server.Log();
-    client = std::make_unique<TestClient>(server.Display());
-    ASSERT_TRUE(client->Connected());
-    std::string monitors;
-    testing_support::RunWithDisplay(server.Display(), "xrandr --listmonitors", &monitors);
-    ASSERT_NE(monitors.find("Monitors: 2"), std::string::npos) << monitors;
-    configFolder = std::make_unique<testing_support::ScratchFolder>("monitors-config");
-    configHome = configFolder->Path();
+    ConnectToTwoMonitors();
   }
 };
 

@@ -163,6 +163,10 @@ LResult SaverWindowProc(WindowHandle window, uint32_t message, WParam wParam, LP
         MoveWindow(window, screen.left, screen.top, screen.right - screen.left, screen.bottom - screen.top);
         UpdateMonitorViews(*renderer, window, MonitorPolicy::kFullScreen);
       }
+      // The change carries the pointer along with its monitor or into what is
+      // left of the screen; that is no travel of the user's, so the travel is
+      // measured from where the change left it.
+      if (runMode == RunSaver) settings->cursorRef = CursorNow();
       break;
     case WM_CLOSE:
       if (runMode == RunSaver) {

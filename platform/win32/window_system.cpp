@@ -3,6 +3,7 @@
 // it the message unchanged.
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/win32/system.h"
 #include "platform/win32/window_visibility.h"
@@ -26,6 +27,44 @@ WindowSystem* installedSystem = nullptr;
 // shell's record does not carry, for TranslateMessage and DispatchMessageA.
 MSG lastMessage{};
 
+// The monitors as the saver last saw them, in screen coordinates: a change
+// that the system has not announced yet shows as a difference.
+std::vector<RECT>& KnownLayout() {
+  static std::vector<RECT> layout;
+  return layout;
+}
+
+::BOOL CALLBACK AddMonitor(HMONITOR, HDC, LPRECT monitor, LPARAM data) {
+  reinterpret_cast<std::vector<RECT>*>(data)->push_back(*monitor);
+  return TRUE;
+}
+
+std::vector<RECT> CurrentLayout() {
+  std::vector<RECT> layout;
+  ::EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&layout));
+  return layout;
+}
+
+void NoteDisplayLayout() { KnownLayout() = CurrentLayout(); }
+
+bool DisplayLayoutChanged() {
+  const std::vector<RECT> now = CurrentLayout();
+  const std::vector<RECT>& known = KnownLayout();
+  if (known.empty()) return false;  // no window of ours has been made yet
+  if (now.size() != known.size()) return true;
+  for (size_t i = 0; i < now.size(); ++i) {
+    if (!::EqualRect(&now[i], &known[i])) return true;
+  }
+  return false;
+}
+
+int DisplayBitsPerPixel() {
+  HDC screen = ::GetDC(nullptr);
+  const int bits = screen ? ::GetDeviceCaps(screen, BITSPIXEL) : 32;
+  if (screen) ::ReleaseDC(nullptr, screen);
+  return bits;
+}
+
 LRESULT CALLBACK ClassProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* procedure = reinterpret_cast<const WindowProc*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
   if (!procedure) {
@@ -38,6 +77,17 @@ LRESULT CALLBACK ClassProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
   }
   win32::NoteVisibilityMessage(message, wParam, lParam);
   if (message == WM_DESTROY) win32::StopWatchingVisibility(window);
+  if (message == WM_DISPLAYCHANGE) {
+    NoteDisplayLayout();
+  } else if (message == WM_MOUSEMOVE && DisplayLayoutChanged()) {
+    // NOTE: a mode change carries the pointer with its monitor, and the
+    // system may report that move before it announces the change (Wine does,
+    // by one WM_MOUSEMOVE well beyond any threshold). The procedure hears of
+    // the change first, so that the move is not taken for the user's.
+    NoteDisplayLayout();
+    (*procedure)(Handle(window), WM_DISPLAYCHANGE, static_cast<WPARAM>(DisplayBitsPerPixel()),
+                 MAKELPARAM(::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)));
+  }
   return (*procedure)(Handle(window), message, wParam, lParam);
 }
 
@@ -72,7 +122,10 @@ WindowHandle CreateWindow(const char* className, const char* title, uint32_t sty
   // The procedure receives WM_CREATE before this returns.
   HWND window = ::CreateWindowExA(0, className, title, style, x, y, width, height, Hwnd(parent), nullptr,
                                   win32::Instance(), const_cast<WindowProc*>(&found->second));
-  if (window) win32::WatchVisibility(window);
+  if (window) {
+    win32::WatchVisibility(window);
+    NoteDisplayLayout();
+  }
   return Handle(window);
 }
 

@@ -195,6 +195,28 @@ TEST_F(SaverWindowProcTest, CheckRecordsThePointerAgain) {
   EXPECT_FALSE(IsWindow(window));
 }
 
+// A display change moves the pointer with the screens: the travel that ends
+// the saver is measured from where the change left it.
+TEST_F(SaverWindowProcTest, DisplayChangeRecordsThePointerAgain) {
+  runMode = RunSaver;
+  fake.pointer = kStart;
+  ASSERT_TRUE(RegisterClass(WindowClass{kSaverClassName, SaverWindowProc}));
+  const WindowHandle window = CreateWindow(kSaverClassName, kSaverWindowTitle, WS_POPUP, 0, 0, 640, 480, kNoWindow);
+  fake.pointer = {700, 300};
+  fake.events.push_back(Message{window, WM_DISPLAYCHANGE, 32, MAKELPARAM(800, 600)});
+  EXPECT_FALSE(Drain());
+  EXPECT_EQ(record.cursorRef.x, 700);
+  EXPECT_EQ(record.cursorRef.y, 300);
+  fake.pointer = {750, 250};
+  fake.events.push_back(Message{window, WM_MOUSEMOVE, 0, 0});
+  EXPECT_FALSE(Drain());
+  EXPECT_TRUE(IsWindow(window));
+  fake.pointer = {751, 300};
+  fake.events.push_back(Message{window, WM_MOUSEMOVE, 0, 0});
+  EXPECT_TRUE(Drain());
+  EXPECT_FALSE(IsWindow(window));
+}
+
 // While pictures decode, the start-up takes only the input out of the queue
 // (the message filter); what the backend or the saver posted besides stays
 // queued, in order, for the loop.

@@ -399,17 +399,20 @@ case_config_dialog_cancel_escape_and_close_write_nothing() {
   done
 }
 
-# A screenshot of the whole X screen (both monitors on the two-monitor
-# session) as $work/$1.png, and each monitor's part checked for a
-# kaleidoscope about its centre, until all show one. $2: the monitors' count.
-screens_show_kaleidoscopes() {
-  local name="$1" count="$2" ok="" i
+# A screenshot of the whole X screen as $work/$1.png, and each monitor's part
+# (the rest of the arguments, as WIDTHxHEIGHT+X+Y) checked for a kaleidoscope
+# about its centre, until all show one.
+monitors_show_kaleidoscopes() {
+  local name="$1" ok="" i
+  shift
   for _ in $(seq 10); do
     timeout 20 import -window root "$work/$name.png"
     ok=1
-    for ((i = 0; i < count; i++)); do
-      convert "$work/$name.png" -crop "1024x768+$((i * 1024))+0" +repage -depth 8 "ppm:$work/$name-$i.ppm"
+    i=0
+    for geometry in "$@"; do
+      convert "$work/$name.png" -crop "$geometry" +repage -depth 8 "ppm:$work/$name-$i.ppm"
       tool frame_check "$(windows_path "$work/$name-$i.ppm")" >"$work/$name-$i.txt" || ok=""
+      i=$((i + 1))
     done
     [ -n "$ok" ] && break
     running || break
@@ -423,7 +426,30 @@ screens_show_kaleidoscopes() {
 case_every_monitor_shows_a_kaleidoscope() {
   reg_clear
   start_full_screen
-  screens_show_kaleidoscopes both-monitors 2 || fail "not every monitor shows a kaleidoscope; see $work"
+  monitors_show_kaleidoscopes both-monitors 1024x768+0+0 1024x768+1024+0 || fail "not every monitor shows a kaleidoscope; see $work"
+  key_to_saver a || fail "xdotool could not send a key"
+  expect_ended "a key"
+}
+
+# The first monitor's mode changes under the running saver, as the display
+# settings change it: the second monitor moves along, and the pointer with
+# it. A display change is no input: the saver keeps running, covers the new
+# virtual screen and centres a kaleidoscope on each monitor again.
+case_a_display_change_is_followed() {
+  reg_clear
+  # The later cases find the first monitor as they expect it, whatever happens here.
+  trap 'end_saver; tool change_display 1024 768 >/dev/null || true' EXIT
+  start_full_screen
+  tool change_display 800 600 || fail "the system did not take 800x600"
+  tool send_to_saver follow || fail "the window did not follow the change to 800x600"
+  running || fail "the saver ended on the display change"
+  monitors_show_kaleidoscopes smaller-first-monitor 800x600+0+0 1024x768+800+0 ||
+    fail "not every monitor shows a kaleidoscope after the change to 800x600"
+  tool change_display 1024 768 || fail "the system did not take 1024x768 again"
+  tool send_to_saver follow || fail "the window did not follow the change back"
+  running || fail "the saver ended on the change back"
+  monitors_show_kaleidoscopes first-monitor-again 1024x768+0+0 1024x768+1024+0 ||
+    fail "not every monitor shows a kaleidoscope after the change back"
   key_to_saver a || fail "xdotool could not send a key"
   expect_ended "a key"
 }

@@ -4,6 +4,8 @@
 //   hl_send_to_saver wait     waits for the saver's window and checks that it is
 //                             a visible pop-up covering the virtual screen
 //                             (every monitor); prints the monitors
+//   hl_send_to_saver follow   the same, after waiting up to 10 s for the
+//                             window to follow a change of the display
 //   hl_send_to_saver close    sends WM_CLOSE, SC_CLOSE and SC_SCREENSAVE, which
 //                             a saver that did not ask to close ignores: the
 //                             window stays and no second saver starts
@@ -63,8 +65,9 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  if (std::strcmp(what, "wait") != 0 && std::strcmp(what, "close") != 0) {
-    std::fprintf(stderr, "usage: hl_send_to_saver wait|close|gone\n");
+  const bool follow = std::strcmp(what, "follow") == 0;
+  if (std::strcmp(what, "wait") != 0 && std::strcmp(what, "close") != 0 && !follow) {
+    std::fprintf(stderr, "usage: hl_send_to_saver wait|follow|close|gone\n");
     return 2;
   }
 
@@ -74,13 +77,17 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  if (std::strcmp(what, "wait") == 0) {
+  if (std::strcmp(what, "wait") == 0 || follow) {
     RECT r{}, screen{};
-    GetWindowRect(saver, &r);
-    screen.left = GetSystemMetrics(SM_XVIRTUALSCREEN);
-    screen.top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-    screen.right = screen.left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
-    screen.bottom = screen.top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    for (DWORD start = GetTickCount();;) {
+      GetWindowRect(saver, &r);
+      screen.left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+      screen.top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+      screen.right = screen.left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+      screen.bottom = screen.top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
+      if (EqualRect(&r, &screen) || !follow || GetTickCount() - start > 10000) break;
+      Sleep(100);
+    }
     std::printf("monitors:");
     EnumDisplayMonitors(nullptr, nullptr, PrintMonitor, 0);
     std::printf("\n");

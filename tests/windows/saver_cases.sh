@@ -399,6 +399,64 @@ case_config_dialog_cancel_escape_and_close_write_nothing() {
   done
 }
 
+# The share (0 to 1) of a screenshot's pixels that are clearly green, as
+# none of the built-in pictures is.
+green_share() {
+  convert "$1" -resize 256x192 -fx '(g - r > 0.25 && g - b > 0.25) ? 1 : 0' -format '%[fx:mean]' info:
+}
+
+# "PictureFolder" names a folder outside the code page, stored as Unicode
+# (REG_SZ written wide). The full-screen saver shows the green pictures found
+# there, as a kaleidoscope; the dialog's OK then stores the option and leaves the folder's value
+# byte for byte as it was.
+case_pictures_from_a_folder_outside_the_code_page() {
+  reg_clear
+  local folder="$WINEPREFIX/drive_c/Bilder Łódź 日本" i share
+  rm -rf "$folder"
+  mkdir -p "$folder"
+  for i in 1 2 3 4; do
+    # Green with white stripes: the kaleidoscope shows in the screenshot too.
+    convert -size 256x256 xc:'#10e020' -fill white \
+      -draw 'rectangle 0,0 255,15' -draw 'rectangle 0,64 255,79' -draw 'rectangle 0,128 255,143' \
+      -draw 'rectangle 0,192 255,207' "$folder/grün $i.jpg"
+  done
+  tool picture_folder_value set || fail "cannot store the folder's name"
+
+  start_full_screen
+  for _ in $(seq 20); do
+    timeout 20 import -window root "$work/pictures.png"
+    share="$(green_share "$work/pictures.png")"
+    convert "$work/pictures.png" -depth 8 "ppm:$work/pictures.ppm"
+    awk -v s="$share" 'BEGIN { exit !(s >= 0.3) }' &&
+      tool frame_check "$(windows_path "$work/pictures.ppm")" >"$work/frame_check.txt" && break
+    running || break
+    sleep 0.5
+  done
+  cat "$work/frame_check.txt"
+  echo "green share of the screen: $share; screenshot: $work/pictures.png"
+  awk -v s="$share" 'BEGIN { exit !(s >= 0.3) }' || fail "the folder's pictures are not on the screen"
+  tool frame_check "$(windows_path "$work/pictures.ppm")" >/dev/null || fail "no kaleidoscope on the screen"
+  key_to_saver a || fail "xdotool could not send a key"
+  expect_ended "a key"
+
+  # The dialog, themed through the manifest, photographed before its answer.
+  reg_dword "$own_key" UseMirrors 0
+  start_saver /c
+  local dialog_window
+  dialog_window="$(timeout 30 xdotool search --sync --onlyvisible --name '^Config dialog$' | head -1)" ||
+    fail "no dialog window"
+  sleep 1
+  [ -z "$dialog_window" ] || timeout 20 import -window "$dialog_window" "$work/dialog.png" || fail "no screenshot of the dialog"
+  echo "dialog screenshot: $work/dialog.png"
+  tool dialog_inspector toggle-ok || fail "the dialog did not take the option and OK"
+  wait_saver 10 || true
+  [ "$status" = 0 ] || fail "/c after OK: $status"
+  end_saver
+  [ "$(use_mirrors)" = "REG_DWORD 0x1" ] || fail "OK stored $(use_mirrors), not the option it showed"
+  tool picture_folder_value check || fail "OK changed the folder's value"
+  rm -rf "$folder"
+}
+
 # A screenshot of the whole X screen as $work/$1.png, and each monitor's part
 # (the rest of the arguments, as WIDTHxHEIGHT+X+Y) checked for a kaleidoscope
 # about its centre, until all show one.

@@ -278,9 +278,12 @@ case_preview_child_lives_with_its_host() {
 }
 
 # The processor time (user + system, in clock ticks) the Linux process of the
-# preview has used so far.
-preview_ticks() {
-  local pid command pattern='harbor-lights\.scr.* /p [0-9]'
+# preview has used so far; saver_ticks: that of the full-screen saver
+preview_ticks() { process_ticks 'harbor-lights\.scr.* /p [0-9]'; }
+# (the Wine process itself, not the timeout that started it).
+saver_ticks() { process_ticks '^[^ ]*harbor-lights\.scr /s'; }
+process_ticks() {
+  local pid command pattern="$1"
   for pid in /proc/[0-9]*; do
     { command="$(tr '\0' ' ' <"$pid/cmdline")"; } 2>/dev/null || continue
     if [[ "$command" =~ $pattern ]]; then
@@ -320,6 +323,50 @@ case_preview_rests_while_its_host_is_hidden() {
   [ "$shown" -gt 0 ] || fail "the shown preview used no processor time; nothing was measured"
   [ $((hidden * 4)) -le "$shown" ] || fail "the hidden preview used $hidden ticks, the shown one $shown"
   [ $((hidden * 4)) -le "$again" ] || fail "the preview did not draw again once shown ($again ticks)"
+}
+
+# The pixels that differ between two screenshots of the root window taken a
+# second apart, the first as $work/$1.png.
+screen_change() {
+  timeout 20 import -window root "$work/$1.png"
+  sleep 1
+  timeout 20 import -window root "$work/$1-later.png"
+  compare -metric AE "$work/$1.png" "$work/$1-later.png" null: 2>&1 || true
+}
+
+# With the display off, and in a disconnected session, the full-screen saver
+# draws nothing (the screen stands still) and uses next to no processor time;
+# when the display comes on again, or the session is connected again, the
+# animation goes on at once. The figures are printed; the check is the screen.
+case_display_off_and_a_disconnected_session_draw_nothing() {
+  reg_clear
+  start_full_screen
+  local row phase command expect changed before after
+  local figures=""
+  # phase, what the saver is told first, whether the screen moves meanwhile.
+  for row in "shown - moves" "display-off display-off still" "display-on display-on moves" \
+             "disconnected disconnect still" "connected connect moves"; do
+    read -r phase command expect <<<"$row"
+    if [ "$command" != - ]; then
+      tool send_to_saver "$command" || fail "the saver was not told $command"
+    fi
+    sleep 0.5  # a frame under way is finished
+    before="$(saver_ticks)"
+    changed="$(screen_change "$phase")"
+    sleep 2
+    after="$(saver_ticks)"
+    figures="$figures $phase $((after - before)),"
+    echo "$phase: $changed pixels changed in 1 s"
+    running || fail "the saver ended in the phase $phase"
+    if [ "$expect" = still ]; then
+      awk -v n="$changed" 'BEGIN { exit !(n == 0) }' || fail "the screen changed while $phase ($changed pixels)"
+    else
+      awk -v n="$changed" 'BEGIN { exit !(n > 1000) }' || fail "the screen stood still while $phase ($changed pixels)"
+    fi
+  done
+  echo "saver CPU over about 3.5 s each (clock ticks of $(getconf CLK_TCK)/s):${figures%,}"
+  key_to_saver a || fail "xdotool could not send a key"
+  expect_ended "a key"
 }
 
 case_bare_preview_and_unknown_switch_end_at_once() {

@@ -10,7 +10,16 @@
 //                             a saver that did not ask to close ignores: the
 //                             window stays and no second saver starts
 //   hl_send_to_saver gone     waits for the saver's window to go
+//   hl_send_to_saver display-off | display-on
+//                             tells the saver what the system tells it when
+//                             the console's display goes off or on: the power
+//                             setting's notification, its data placed in the
+//                             saver's own memory as the system places it
+//   hl_send_to_saver disconnect | connect
+//                             tells it that the console session was
+//                             disconnected or connected again
 #include <windows.h>
+#include <wtsapi32.h>
 
 #include <cstdio>
 #include <cstring>
@@ -50,6 +59,39 @@ BOOL CALLBACK PrintMonitor(HMONITOR, HDC, LPRECT m, LPARAM) {
   return TRUE;
 }
 
+// GUID_CONSOLE_DISPLAY_STATE.
+const GUID kConsoleDisplayState = {0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
+
+// The console display's new state (0 off, 1 on), as the power manager sends
+// it: the setting's record lives in the receiving process.
+void SendDisplayState(HWND saver, DWORD state) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(saver, &pid);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
+  if (!process) {
+    Fail("cannot open the saver's process");
+    return;
+  }
+  struct {
+    POWERBROADCAST_SETTING setting;
+    BYTE rest[sizeof(DWORD)];
+  } record{};
+  record.setting.PowerSetting = kConsoleDisplayState;
+  record.setting.DataLength = sizeof(DWORD);
+  std::memcpy(record.setting.Data, &state, sizeof state);
+  void* remote = VirtualAllocEx(process, nullptr, sizeof record, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  if (!remote || !WriteProcessMemory(process, remote, &record, sizeof record, nullptr)) {
+    Fail("cannot place the power setting in the saver's memory");
+  } else {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(saver, WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, reinterpret_cast<LPARAM>(remote),
+                             SMTO_ABORTIFHUNG, 5000, &result))
+      Fail("the saver did not answer the power notification within 5 s");
+  }
+  if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,8 +108,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   const bool follow = std::strcmp(what, "follow") == 0;
-  if (std::strcmp(what, "wait") != 0 && std::strcmp(what, "close") != 0 && !follow) {
-    std::fprintf(stderr, "usage: hl_send_to_saver wait|follow|close|gone\n");
+  const bool display = std::strcmp(what, "display-off") == 0 || std::strcmp(what, "display-on") == 0;
+  const bool session = std::strcmp(what, "disconnect") == 0 || std::strcmp(what, "connect") == 0;
+  if (std::strcmp(what, "wait") != 0 && std::strcmp(what, "close") != 0 && !follow && !display && !session) {
+    std::fprintf(stderr, "usage: hl_send_to_saver wait|follow|close|gone|display-off|display-on|disconnect|connect\n");
     return 2;
   }
 
@@ -75,6 +119,20 @@ int main(int argc, char** argv) {
   if (!saver) {
     Fail("no window of class \"OpenGL\" titled \"SaverWindow\" within 30 s");
     return 1;
+  }
+
+  if (display) {
+    SendDisplayState(saver, std::strcmp(what, "display-on") == 0 ? 1 : 0);
+    return failures == 0 ? 0 : 1;
+  }
+  if (session) {
+    const WPARAM change = std::strcmp(what, "connect") == 0 ? WTS_CONSOLE_CONNECT : WTS_CONSOLE_DISCONNECT;
+    DWORD sessionId = 0;
+    ProcessIdToSessionId(GetCurrentProcessId(), &sessionId);
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(saver, WM_WTSSESSION_CHANGE, change, sessionId, SMTO_ABORTIFHUNG, 5000, &result))
+      Fail("the saver did not answer the session notification within 5 s");
+    return failures == 0 ? 0 : 1;
   }
 
   if (std::strcmp(what, "wait") == 0 || follow) {

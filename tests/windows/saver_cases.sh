@@ -326,12 +326,18 @@ case_preview_rests_while_its_host_is_hidden() {
 }
 
 # The pixels that differ between two screenshots of the root window taken a
-# second apart, the first as $work/$1.png.
+# second apart, the first as $work/$1.png; "none" when a screenshot failed.
 screen_change() {
-  timeout 20 import -window root "$work/$1.png"
-  sleep 1
-  timeout 20 import -window root "$work/$1-later.png"
-  compare -metric AE "$work/$1.png" "$work/$1-later.png" null: 2>&1 || true
+  local count
+  if timeout 30 import -window root "$work/$1.png" && sleep 1 &&
+     timeout 30 import -window root "$work/$1-later.png" &&
+     count="$(compare -metric AE "$work/$1.png" "$work/$1-later.png" null: 2>&1)"; then
+    echo "$count"
+  elif [[ "$count" =~ ^[0-9.e+]+$ ]]; then
+    echo "$count"  # compare's status is 1 when the pictures differ
+  else
+    echo none
+  fi
 }
 
 # With the display off, and in a disconnected session, the full-screen saver
@@ -341,7 +347,7 @@ screen_change() {
 case_display_off_and_a_disconnected_session_draw_nothing() {
   reg_clear
   start_full_screen
-  local row phase command expect changed before after
+  local row phase command expect changed before after started
   local figures=""
   # phase, what the saver is told first, whether the screen moves meanwhile.
   for row in "shown - moves" "display-off display-off still" "display-on display-on moves" \
@@ -351,20 +357,22 @@ case_display_off_and_a_disconnected_session_draw_nothing() {
       tool send_to_saver "$command" || fail "the saver was not told $command"
     fi
     sleep 0.5  # a frame under way is finished
+    started=$(date +%s.%N)
     before="$(saver_ticks)"
     changed="$(screen_change "$phase")"
-    sleep 2
     after="$(saver_ticks)"
-    figures="$figures $phase $((after - before)),"
+    figures="$figures $phase $((after - before)) in $(awk -v s="$started" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }') s,"
     echo "$phase: $changed pixels changed in 1 s"
     running || fail "the saver ended in the phase $phase"
-    if [ "$expect" = still ]; then
-      awk -v n="$changed" 'BEGIN { exit !(n == 0) }' || fail "the screen changed while $phase ($changed pixels)"
+    if [ "$changed" = none ]; then
+      fail "no screenshots while $phase"
+    elif [ "$expect" = still ]; then
+      awk -v n="$changed" 'BEGIN { exit !(n + 0 == 0) }' || fail "the screen changed while $phase ($changed pixels)"
     else
-      awk -v n="$changed" 'BEGIN { exit !(n > 1000) }' || fail "the screen stood still while $phase ($changed pixels)"
+      awk -v n="$changed" 'BEGIN { exit !(n + 0 > 1000) }' || fail "the screen stood still while $phase ($changed pixels)"
     fi
   done
-  echo "saver CPU over about 3.5 s each (clock ticks of $(getconf CLK_TCK)/s):${figures%,}"
+  echo "saver CPU (clock ticks of $(getconf CLK_TCK)/s):${figures%,}"
   key_to_saver a || fail "xdotool could not send a key"
   expect_ended "a key"
 }

@@ -135,6 +135,8 @@ int main(int argc, char** argv) {
       phase("shown-again", SW_SHOWNOACTIVATE, 4000);
       std::printf("phase end\n");
       std::fflush(stdout);
+      // A moment for the caller to take its last measure before the preview goes.
+      PumpUntil(1000, pi.hProcess, [&] { return Exited(pi.hProcess); });
       if (Exited(pi.hProcess)) Fail("the preview ended while its host was hidden or shown again");
     }
   }

@@ -277,21 +277,29 @@ case_preview_child_lives_with_its_host() {
   done
 }
 
-# The processor time (user + system, in clock ticks) the Linux process of the
-# preview has used so far; saver_ticks: that of the full-screen saver
-preview_ticks() { process_ticks 'harbor-lights\.scr.* /p [0-9]'; }
-# (the Wine process itself, not the timeout that started it).
-saver_ticks() { process_ticks '^[^ ]*harbor-lights\.scr /s'; }
-process_ticks() {
-  local pid command pattern="$1"
+# The PID of the newest Linux process whose command line matches $1 (the Wine
+# process of the program itself, not the timeout that started it), or nothing.
+newest_pid() {
+  local pid command pattern="$1" newest="" newest_start=-1 start
   for pid in /proc/[0-9]*; do
     { command="$(tr '\0' ' ' <"$pid/cmdline")"; } 2>/dev/null || continue
-    if [[ "$command" =~ $pattern ]]; then
-      awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "$pid/stat"
-      return 0
+    [[ "$command" =~ $pattern ]] || continue
+    start="$(awk '{ sub(/^.*\) /, ""); print $20 }' "$pid/stat" 2>/dev/null)" || continue
+    if [ -n "$start" ] && [ "$start" -gt "$newest_start" ]; then
+      newest="${pid#/proc/}"
+      newest_start="$start"
     fi
   done
-  echo 0
+  echo "$newest"
+}
+readonly preview_pattern='harbor-lights\.scr.* /p [0-9]'
+readonly saver_pattern='^[^ ]*harbor-lights\.scr /s'
+# The processor time (user + system, in clock ticks) process $1 has used so
+# far, or "gone".
+ticks_of() {
+  local ticks
+  ticks="$(awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/${1:-none}/stat" 2>/dev/null)" || ticks=""
+  echo "${ticks:-gone}"
 }
 
 # While the preview's host is hidden the preview draws nothing: its processor
@@ -299,7 +307,7 @@ process_ticks() {
 # The figures are printed; the check compares the phases with each other.
 case_preview_rests_while_its_host_is_hidden() {
   reg_clear
-  local out="$work/phases.txt" seen="" line name
+  local out="$work/phases.txt" seen="" line name pid=""
   declare -A at=()
   : >"$out"
   tool preview_host "$(windows_path "$program")" 800 600 phases >"$out" 2>&1 &
@@ -310,13 +318,21 @@ case_preview_rests_while_its_host_is_hidden() {
       name="${line#phase }"
       [ "$line" != "$name" ] || continue
       [ -n "${at[$name]:-}" ] && continue
-      at[$name]="$(preview_ticks)"
+      # One process throughout: the preview this host started.
+      [ -n "$pid" ] || pid="$(newest_pid "$preview_pattern")"
+      at[$name]="$(ticks_of "$pid")"
       seen=1
     done <"$out"
     kill -0 "$host" 2>/dev/null || break
     sleep 0.2
   done
   wait "$host" || fail "the preview host: $(grep FAIL "$out" || true)"
+  for name in shown hidden shown-again end; do
+    if ! [[ "${at[$name]:-}" =~ ^[0-9]+$ ]]; then
+      fail "the preview's processor time at the phase $name was not measured (${at[$name]:-no line})"
+      return
+    fi
+  done
   local shown=$((at[hidden] - at[shown])) hidden=$((at[shown-again] - at[hidden]))
   local again=$((at[end] - at[shown-again]))
   echo "preview CPU over 4 s each (clock ticks of $(getconf CLK_TCK)/s): shown $shown, hidden $hidden, shown again $again"
@@ -348,7 +364,8 @@ case_display_off_and_a_disconnected_session_draw_nothing() {
   reg_clear
   start_full_screen
   local row phase command expect changed before after started
-  local figures=""
+  local figures="" pid
+  pid="$(newest_pid "$saver_pattern")"
   # phase, what the saver is told first, whether the screen moves meanwhile.
   for row in "shown - moves" "display-off display-off still" "display-on display-on moves" \
              "disconnected disconnect still" "connected connect moves"; do
@@ -358,9 +375,10 @@ case_display_off_and_a_disconnected_session_draw_nothing() {
     fi
     sleep 0.5  # a frame under way is finished
     started=$(date +%s.%N)
-    before="$(saver_ticks)"
+    before="$(ticks_of "$pid")"
     changed="$(screen_change "$phase")"
-    after="$(saver_ticks)"
+    after="$(ticks_of "$pid")"
+    [[ "$before$after" =~ ^[0-9]+$ ]] || { fail "the saver's process is gone while $phase"; break; }
     figures="$figures $phase $((after - before)) in $(awk -v s="$started" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }') s,"
     echo "$phase: $changed pixels changed in 1 s"
     running || fail "the saver ended in the phase $phase"

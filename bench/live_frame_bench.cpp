@@ -81,15 +81,23 @@ bool Measure(Display* display, int damageEvent, const std::string& displayName, 
     execv(argv[0], argv.data());
     _exit(127);
   }
-  // Let start-up (pictures, first frames) pass before measuring.
+  // Let start-up (pictures, driver warm-up, first frames) pass before
+  // measuring: from the first presented frame on, plus a second. On a busy
+  // machine that may take several seconds.
+  for (int i = 0; i < 60 && bench::WatchPresentedFrames(display, damageEvent, window, pid, 0.25).frames == 0; ++i) {
+  }
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const bench::Presented presented = bench::WatchPresentedFrames(display, damageEvent, window, pid, seconds);
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
+  // A program that ended meanwhile (or never started) has no CPU time left to read.
+  const bool ended = waitpid(pid, nullptr, WNOHANG) == pid;
+  if (!ended) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
   XDestroyWindow(display, window);
   // Events of the window that went away.
   XSync(display, True);
-  if (presented.frames == 0) return false;
+  if (ended || presented.frames == 0) return false;
   *perFrame = 1000.0 * presented.cpu / presented.frames;
   *framesPerSecond = presented.frames / presented.seconds;
   return true;
@@ -147,7 +155,7 @@ int main(int argc, char** argv) {
       for (Variant& v : variants) {
         double perFrame = 0, framesPerSecond = 0;
         if (!Measure(display, damageEvent, server.Display(), v, oneThread, seconds, &perFrame, &framesPerSecond)) {
-          std::fprintf(stderr, "live-frame-bench: %s: no frame was presented\n", v.name.c_str());
+          std::fprintf(stderr, "live-frame-bench: %s: ended early or presented no frame\n", v.name.c_str());
           return 1;
         }
         v.perFrame[oneThread].push_back(perFrame);

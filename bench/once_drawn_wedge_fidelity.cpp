@@ -1,10 +1,11 @@
 // How far a ring copied from one wedge drawn once (once_drawn_wedge.h) would
 // stray from the designed drawing. Two child processes render the same frames
 // from the same seed on headless contexts, one as designed, one with the ring
-// copied from one wedge drawn once; frame by frame this compares them: PSNR over the colour channels and
-// the share of pixels whose every channel is within 4. It prints both minima
-// over the frames and saves crops of the frame that strays most (designed,
-// copied, and both side by side) into OUTDIR.
+// copied from one wedge drawn once; frame by frame this compares them: PSNR
+// over the colour channels and the share of pixels whose every channel is
+// within 4. It prints both minima over the frames and the CPU each render
+// spent drawing a frame, and saves crops of the frame that strays most
+// (designed, copied, and both side by side) into OUTDIR.
 //
 //   once-drawn-wedge-fidelity OUTDIR [SECONDS] [FPS] [SEED...]
 //
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,12 @@ void OnceDrawnFrame(hl::KaleidoscopeRenderer& renderer, hl::OnceDrawnWedge& once
   glFlush();
 }
 
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
 // The child: renders `frames` frames at `fps` from `seed` into `fd`, raw RGBA.
 [[noreturn]] void Render(int fd, bool once, uint32_t seed, long frames, double fps) {
   platform::VirtualTimeSource clock;
@@ -87,16 +95,21 @@ void OnceDrawnFrame(hl::KaleidoscopeRenderer& renderer, hl::OnceDrawnWedge& once
   hl::KaleidoscopeRenderer renderer;
   renderer.Create(kWidth, kHeight);
   hl::OnceDrawnWedge onceDrawn;
+  double drawing = 0;  // CPU seconds of the process (llvmpipe's threads included) while frames are drawn
   for (long k = 0; k < frames; ++k) {
     clock.SetCounter(std::llround(static_cast<double>(k) * clock.CounterFrequency() / fps));
+    const double before = ProcessCpuSeconds();
     if (once) {
       OnceDrawnFrame(renderer, onceDrawn);
     } else {
       renderer.Frame(true);
     }
+    glFinish();
+    drawing += ProcessCpuSeconds() - before;
     const frames::RgbaImage image = context.ReadPixels();
     if (!WriteAll(fd, image.pixels.data(), kFrameBytes)) _exit(1);
   }
+  if (!WriteAll(fd, reinterpret_cast<const uint8_t*>(&drawing), sizeof drawing)) _exit(1);
   _exit(0);
 }
 
@@ -215,6 +228,10 @@ int main(int argc, char** argv) {
         worstB = b;
       }
     }
+    double designedCpu = 0, onceCpu = 0;
+    const bool timed = compared == frames &&
+                       ReadAll(designedFd, reinterpret_cast<uint8_t*>(&designedCpu), sizeof designedCpu) &&
+                       ReadAll(onceFd, reinterpret_cast<uint8_t*>(&onceCpu), sizeof onceCpu);
     close(designedFd);
     close(onceFd);
     int status = 0;
@@ -230,6 +247,10 @@ int main(int argc, char** argv) {
                 "pixels within +-%d: min %.4f%% (frame %ld): %s\n",
                 seed, frames, kWidth, kHeight, seconds, minPsnr, worstFrame, worstFrame / fps, sumPsnr / frames,
                 kTolerance, 100 * minWithin, minWithinFrame, ok ? "within the bound" : "OUTSIDE the bound");
+    // Both renders ran side by side, each with llvmpipe's threads: a figure, not a race.
+    if (timed)
+      std::printf("  CPU per frame drawn (headless, both renders at once): designed %.2f ms, copied %.2f ms (%.2fx)\n",
+                  1000 * designedCpu / frames, 1000 * onceCpu / frames, designedCpu > 0 ? onceCpu / designedCpu : 0.0);
     if (worstFrame >= 0) {
       const int w = 400, h = 300;
       const int left = std::clamp(worst.worstX - w / 2, 0, kWidth - w);

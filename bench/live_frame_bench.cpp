@@ -1,13 +1,22 @@
-// The live frame on software GL: the whole program drawing into its own
-// 1280x720 window (-window) on a private Xvfb, measured as CPU time per
-// presented frame (frames counted by the X server's damage reports on the
-// window). The program runs as it is, then with GL_ARB_multitexture hidden
-// from it (HARBOR_LIGHTS_HIDE_GL_EXTENSIONS), which keeps it on the plain GL
-// 1.1 path of one blended pass per layer; the rounds alternate, and the figures of
-// both print side by side with their ratio. Further programs given as
-// arguments (an older build, say) are measured in the same rounds.
+// The live frame on software GL: CPU time per presented frame, each program
+// drawing into a 1280x720 window of the bench's own (-window-id) on a private
+// Xvfb, frames counted by the X server's damage reports on that window.
+// Measured in the same rounds, interleaved:
+//   - the program as it is, and with GL_ARB_multitexture hidden from it
+//     (HARBOR_LIGHTS_HIDE_GL_EXTENSIONS: the plain GL 1.1 path of one blended
+//     pass per layer);
+//   - the peer, the GL kaleidoscope hack of Debian's xscreensaver-gl
+//     (kaleidocycle -delay 10000), when it is installed;
+//   - the floor probe: two of the program's pictures, plain bilinear, as one
+//     multitextured full-screen quad (floor_probe.cpp), the least a frame of
+//     the look costs on this driver;
+//   - further programs given as arguments (an older build, say), run alike.
+// All of it once as the driver chooses its threads and once with llvmpipe on
+// one thread (LP_NUM_THREADS=1). Each figure prints with its range over the
+// rounds, and the program's ratios to the peer and to the floor, each worked
+// out round by round.
 //
-//   live-frame-bench [SECONDS] [PROGRAM...]
+//   live-frame-bench [SECONDS] [ROUNDS] [PROGRAM...]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
@@ -15,11 +24,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/live_window_probe.h"
@@ -27,57 +38,104 @@
 
 namespace {
 
-using bench::CpuSeconds;
-using bench::FindWindowOfClass;
+constexpr const char* kPeerPath = "/usr/libexec/xscreensaver/kaleidocycle";
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
 
 struct Variant {
+  Variant(std::string n, std::vector<std::string> c, std::string hidden = "")
+      : name(std::move(n)), command(std::move(c)), hiddenExtensions(std::move(hidden)) {}
   std::string name;
-  std::string program;
-  std::string hiddenExtensions;  // GL extensions the program is not to see
-  double cpu = 0;
-  double seconds = 0;
-  long frames = 0;
+  std::vector<std::string> command;  // the window id follows
+  std::string hiddenExtensions;      // GL extensions the program is not to see
+  // Per thread setting, the ms of CPU per presented frame in each round.
+  std::vector<double> perFrame[2];
+  double framesPerSecond[2] = {0, 0};
 };
 
-// One run of `seconds`, added to the variant's totals; false when the window never showed.
-bool Measure(Display* display, int damageEvent, const std::string& displayName, Variant& v, double seconds) {
+// A fresh 1280x720 window, mapped, for one run.
+Window MakeWindow(Display* display) {
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
+  const Window window = XCreateWindow(display, DefaultRootWindow(display), 0, 0, kWidth, kHeight, 0, CopyFromParent,
+                                      InputOutput, CopyFromParent, CWBackPixel, &attributes);
+  XMapWindow(display, window);
+  XSync(display, False);
+  return window;
+}
+
+// One run of `seconds`: the ms of CPU per presented frame and the frames a second; false when it drew nothing.
+bool Measure(Display* display, int damageEvent, const std::string& displayName, const Variant& v, bool oneThread,
+             double seconds, double* perFrame, double* framesPerSecond) {
+  const Window window = MakeWindow(display);
+  const std::string id = std::to_string(window);
   const pid_t pid = fork();
   if (pid == 0) {
     setenv("DISPLAY", displayName.c_str(), 1);
     if (!v.hiddenExtensions.empty()) setenv("HARBOR_LIGHTS_HIDE_GL_EXTENSIONS", v.hiddenExtensions.c_str(), 1);
-    execl(v.program.c_str(), v.program.c_str(), "-window", static_cast<char*>(nullptr));
+    if (oneThread) setenv("LP_NUM_THREADS", "1", 1);
+    std::vector<char*> argv;
+    for (const std::string& a : v.command) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(const_cast<char*>(id.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
     _exit(127);
   }
-  Window window = 0;
-  for (int i = 0; i < 500 && !window; ++i) {
-    window = FindWindowOfClass(display, DefaultRootWindow(display), "HarborLights");
-    if (!window) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Let start-up (pictures, driver warm-up, first frames) pass before
+  // measuring: from the first presented frame on, plus a second. On a busy
+  // machine that may take several seconds.
+  for (int i = 0; i < 60 && bench::WatchPresentedFrames(display, damageEvent, window, pid, 0.25).frames == 0; ++i) {
   }
-  if (!window) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return false;
-  }
-  // Let start-up (pictures, first frames) pass before measuring.
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const bench::Presented presented = bench::WatchPresentedFrames(display, damageEvent, window, pid, seconds);
-  v.seconds += presented.seconds;
-  v.cpu += presented.cpu;
-  v.frames += presented.frames;
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
+  // A program that ended meanwhile (or never started) has no CPU time left to read.
+  const bool ended = waitpid(pid, nullptr, WNOHANG) == pid;
+  if (!ended) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+  XDestroyWindow(display, window);
   // Events of the window that went away.
   XSync(display, True);
+  if (ended || presented.frames == 0) return false;
+  *perFrame = 1000.0 * presented.cpu / presented.frames;
+  *framesPerSecond = presented.frames / presented.seconds;
   return true;
+}
+
+std::string Range(const std::vector<double>& values) {
+  if (values.empty()) return "-";
+  const auto [low, high] = std::minmax_element(values.begin(), values.end());
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f-%.2f", *low, *high);
+  return text;
+}
+
+// Round by round, a's figure over b's.
+std::vector<double> Ratios(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (b[i] > 0) ratios.push_back(a[i] / b[i]);
+  return ratios;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const double seconds = argc > 1 ? std::atof(argv[1]) : 8;
-  std::vector<Variant> variants = {{"live frame", HL_PROGRAM_PATH, ""},
-                                   {"GL 1.1 path", HL_PROGRAM_PATH, "-GL_ARB_multitexture"}};
-  for (int i = 2; i < argc; ++i) variants.push_back({argv[i], argv[i], ""});
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 4;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+  std::vector<Variant> variants;
+  variants.emplace_back("ours", std::vector<std::string>{HL_PROGRAM_PATH, "-window-id"});
+  variants.emplace_back("ours GL 1.1", std::vector<std::string>{HL_PROGRAM_PATH, "-window-id"}, "-GL_ARB_multitexture");
+  variants.emplace_back("floor probe", std::vector<std::string>{HL_FLOOR_PROBE_PATH, "-window-id"});
+  const bool peer = access(kPeerPath, X_OK) == 0;
+  if (peer) {
+    variants.emplace_back("peer", std::vector<std::string>{kPeerPath, "-delay", "10000", "-window-id"});
+  } else {
+    std::printf("live-frame-bench: the peer %s is missing (sudo apt-get install xscreensaver-gl): measured without it\n",
+                kPeerPath);
+  }
+  for (int i = 3; i < argc; ++i) variants.emplace_back(argv[i], std::vector<std::string>{argv[i], "-window-id"});
 
   testing_support::XvfbServer server;
   if (!server.Start("1920x1080x24")) {
@@ -92,18 +150,32 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "live-frame-bench: no DAMAGE extension\n");
     return 1;
   }
-  for (int round = 0; round < 2; ++round)
-    for (Variant& v : variants)
-      if (!Measure(display, damageEvent, server.Display(), v, seconds / 2)) {
-        std::fprintf(stderr, "live-frame-bench: %s: the window did not show\n", v.name.c_str());
-        return 1;
+  for (int round = 0; round < rounds; ++round)
+    for (int oneThread = 0; oneThread < 2; ++oneThread)
+      for (Variant& v : variants) {
+        double perFrame = 0, framesPerSecond = 0;
+        if (!Measure(display, damageEvent, server.Display(), v, oneThread, seconds, &perFrame, &framesPerSecond)) {
+          std::fprintf(stderr, "live-frame-bench: %s: ended early or presented no frame\n", v.name.c_str());
+          return 1;
+        }
+        v.perFrame[oneThread].push_back(perFrame);
+        v.framesPerSecond[oneThread] += framesPerSecond / rounds;
       }
-  auto perFrame = [](const Variant& v) { return v.frames ? 1000.0 * v.cpu / v.frames : 0.0; };
-  const double baseline = perFrame(variants[1]);
-  for (const Variant& v : variants)
-    std::printf("%-12s -window 1280x720, %.1f s: %5.1f frames/s, %.3f CPU s/s, %6.2f ms CPU per frame, %.2fx the GL 1.1 path\n",
-                v.name.c_str(), v.seconds, v.frames / v.seconds, v.cpu / v.seconds, perFrame(v),
-                baseline > 0 ? perFrame(v) / baseline : 0.0);
+
+  const Variant& floor = variants[2];
+  const Variant* peerVariant = peer ? &variants[3] : nullptr;
+  for (int oneThread = 0; oneThread < 2; ++oneThread) {
+    std::printf("-window-id %dx%d, %d rounds of %.1f s, llvmpipe %s:\n", kWidth, kHeight, rounds, seconds,
+                oneThread ? "on one thread (LP_NUM_THREADS=1)" : "with its own thread count");
+    for (const Variant& v : variants) {
+      std::printf("  %-14s %5.1f frames/s, ms CPU per frame %-13s", v.name.c_str(), v.framesPerSecond[oneThread],
+                  Range(v.perFrame[oneThread]).c_str());
+      std::printf("  %sx the floor", Range(Ratios(v.perFrame[oneThread], floor.perFrame[oneThread])).c_str());
+      if (peerVariant)
+        std::printf(", %sx the peer", Range(Ratios(v.perFrame[oneThread], peerVariant->perFrame[oneThread])).c_str());
+      std::printf("\n");
+    }
+  }
   XCloseDisplay(display);
   return 0;
 }

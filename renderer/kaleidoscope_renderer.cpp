@@ -184,7 +184,8 @@ void SeamDirection(const WedgeConfig& config, int k, double* out) {
   out[1] = std::sin(radians);
 }
 
-// Pass i's unmirrored copy covers seams i … i + 1, its mirrored copy i - 1 … i.
+}  // namespace
+
 WedgeCopy MakeWedgeCopy(const WedgeConfig& config, int i, bool mirrored) {
   WedgeCopy copy;
   copy.angle = config.angle;
@@ -198,8 +199,6 @@ WedgeCopy MakeWedgeCopy(const WedgeConfig& config, int i, bool mirrored) {
   SeamDirection(config, mirrored ? i - 1 : i + 1, copy.highEdge);
   return copy;
 }
-
-}  // namespace
 
 void KaleidoscopeRenderer::DrawWedges(const WedgeConfig& config) {
   glPushMatrix();

@@ -74,6 +74,11 @@ class KaleidoscopeRenderer {
   SceneOptions sceneOptions;
 };
 
+// Copy `i` of `config`'s ring (i even), or the mirrored copy beside it: the
+// unmirrored one covers seams i … i + 1, the mirrored one i - 1 … i. The
+// copies DrawWedges hands a scene that cuts its own wedges.
+WedgeCopy MakeWedgeCopy(const WedgeConfig& config, int i, bool mirrored);
+
 // Program-wide renderer state: one instance per process.
 extern int initialFullClears;  // frames that still clear and present in full
 extern bool clockStarted;

@@ -171,12 +171,13 @@ class WaylandWindowTest : public ::testing::Test {
 
   // A screenshot of the output once it shows a picture over `share` of the
   // area (a kaleidoscope fills its window); an empty image when none came.
-  frames::RgbaImage ShotWhenLit(const std::string& name, double share, int expectWidth = 0) {
+  frames::RgbaImage ShotWhenLit(const std::string& name, double share, int expectWidth = 0,
+                                const std::string& output = "HEADLESS-1") {
     frames::RgbaImage image;
     const std::string path = scratch_.File(name + ".png");
     WaitFor([&] {
       std::string error;
-      if (!sway_.Screenshot("HEADLESS-1", path) || !frames::ReadPng(path, &image, &error)) return false;
+      if (!sway_.Screenshot(output, path) || !frames::ReadPng(path, &image, &error)) return false;
       if (expectWidth && image.width != expectWidth) return false;
       return LitShare(image, 0, 0, image.width, image.height) > share;
     });
@@ -310,19 +311,19 @@ TEST_F(WaylandWindowTest, AnOutputAtScaleTwoGetsABufferOfTwiceTheSize) {
   EXPECT_GT(differingShare(shot), 0.05);
 }
 
-// /s on a compositor: a full-screen window that shows the kaleidoscope and
-// ends on a key with status 0, as the close policy has it.
+// /s on a compositor: a full-screen surface that shows the kaleidoscope and
+// ends on a key with status 0, as the close policy has it. On sway it is an
+// overlay-layer surface, no window of the tree.
 TEST_F(WaylandWindowTest, SaverCoversTheOutputAndEndsOnAKey) {
   Program program(SessionEnvironment(sway_), {"/s"}, scratch_.File("stderr"));
-  std::string tree;
-  ASSERT_TRUE(WaitFor([&] {
-    return sway_.Message("-t get_tree", &tree) && tree.find("\"app_id\": \"harbor-lights\"") != std::string::npos;
-  })) << program.Errors();
   frames::RgbaImage shot = ShotWhenLit("saver", kLit, 640);
   ASSERT_EQ(shot.width, 640);
   // Both halves show the picture: the window covers the output.
   EXPECT_GT(LitShare(shot, 0, 0, 320, 360), kLit / 2);
   EXPECT_GT(LitShare(shot, 320, 0, 640, 360), kLit / 2);
+  std::string tree;
+  ASSERT_TRUE(sway_.Message("-t get_tree", &tree));
+  EXPECT_EQ(tree.find("harbor-lights"), std::string::npos) << "a toplevel where layer-shell is offered";
   EXPECT_TRUE(program.Running()) << program.Errors();
   EXPECT_EQ(PressUntilEnded(sway_, program, "wtype -s 300 -k space"), 0) << program.Errors();
   EXPECT_EQ(program.Errors(), "");
@@ -339,6 +340,111 @@ TEST_F(WaylandWindowTest, ASecondSaverLeavesTheFirstAlone) {
   EXPECT_EQ(second.Errors(), "harbor-lights: a saver already runs in this Wayland session\n");
   EXPECT_TRUE(first.Running()) << first.Errors();
   EXPECT_EQ(PressUntilEnded(sway_, first, "wtype -s 300 -k space"), 0) << first.Errors();
+}
+
+// Every quarter of a screenshot shows the picture: a kaleidoscope fills it.
+void ExpectFilled(const frames::RgbaImage& shot, const std::string& what) {
+  const int w = shot.width / 2, h = shot.height / 2;
+  for (int qx = 0; qx < 2; ++qx) {
+    for (int qy = 0; qy < 2; ++qy) {
+      EXPECT_GT(LitShare(shot, qx * w, qy * h, qx * w + w, qy * h + h), kLit / 2)
+          << what << ", quarter " << qx << "," << qy;
+    }
+  }
+}
+
+// /s covers every output with a surface of its own, each with a whole
+// kaleidoscope; an output added while it runs gets its surface too, and the
+// saver still ends on a key.
+TEST_F(WaylandWindowTest, SaverCoversEveryOutputAndOneAddedLater) {
+  ASSERT_TRUE(sway_.Message("create_output"));
+  ASSERT_TRUE(sway_.Message("output HEADLESS-2 mode 800x450 pos 640 0"));
+  Program program(SessionEnvironment(sway_), {"/s"}, scratch_.File("stderr"));
+  ExpectFilled(ShotWhenLit("saver-output-1", kLit, 640, "HEADLESS-1"), "HEADLESS-1");
+  ExpectFilled(ShotWhenLit("saver-output-2", kLit, 800, "HEADLESS-2"), "HEADLESS-2");
+
+  ASSERT_TRUE(sway_.Message("create_output"));
+  ASSERT_TRUE(sway_.Message("output HEADLESS-3 mode 640x360 pos 0 450"));
+  ExpectFilled(ShotWhenLit("saver-output-3", kLit, 640, "HEADLESS-3"), "the output added");
+  EXPECT_TRUE(program.Running()) << program.Errors();
+  EXPECT_EQ(PressUntilEnded(sway_, program, "wtype -s 300 -k space"), 0) << program.Errors();
+  EXPECT_EQ(program.Errors(), "");
+}
+
+// The pointer, through a virtual pointer of ours: a button ends /s, and so
+// does travel beyond the threshold (50 pixels) from where the pointer was
+// first seen; travel within it does not. The first small step makes the
+// pointer appear over the saver, which takes that place as its reference.
+TEST_F(WaylandWindowTest, PointerEndsTheSaverAsThePolicySays) {
+  struct Case {
+    const char* name;
+    const char* steps;
+    bool ends;
+  };
+  const Case cases[] = {
+      {"a button", "by 1 0 wait 100 click", true},
+      {"travel within the threshold", "by 1 0 wait 100 by 30 0 wait 100 by 0 -30", false},
+      {"travel beyond the threshold", "by 1 0 wait 100 by 30 0 wait 100 by 30 0", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program program(SessionEnvironment(sway_), {"/s"}, scratch_.File("stderr"));
+    ShotWhenLit("before-pointer", kLit, 640);
+    const std::string pointer = std::string(HL_VIRTUAL_POINTER) + " -s 300 " + c.steps;
+    if (c.ends) {
+      // Like wtype's keyboard, the pointer exists only while it runs: moved
+      // again when the program missed it.
+      EXPECT_EQ(PressUntilEnded(sway_, program, pointer), 0) << program.Errors();
+    } else {
+      ASSERT_EQ(sway_.Run(pointer), 0) << pointer;
+      // The steps have reached the compositor (the pointer waits for its
+      // answers), and a close would follow at once: a pause lets it show.
+      Pause(500);
+      EXPECT_TRUE(program.Running()) << program.Errors();
+      EXPECT_EQ(PressUntilEnded(sway_, program, "wtype -s 300 -k space"), 0) << program.Errors();
+    }
+    EXPECT_EQ(program.Errors(), "");
+  }
+}
+
+// Losing the keyboard after having had it ends /s, as losing activation
+// does: wtype's keyboard comes, presses no key (a modifier changes state
+// only), and goes. The protocol log shows that no key came.
+TEST_F(WaylandWindowTest, LosingTheKeyboardEndsTheSaver) {
+  std::vector<std::string> environment = SessionEnvironment(sway_);
+  environment.push_back("WAYLAND_DEBUG=1");
+  Program program(environment, {"/s"}, scratch_.File("stderr"));
+  ShotWhenLit("before-focus-loss", kLit, 640);
+  EXPECT_EQ(PressUntilEnded(sway_, program, "wtype -s 300 -M shift -m shift"), 0);
+  const std::string log = program.Errors();
+  EXPECT_NE(log.find("wl_keyboard@"), std::string::npos) << "no keyboard ever came";
+  EXPECT_NE(log.find(".leave("), std::string::npos);
+  EXPECT_EQ(log.find(".key("), std::string::npos) << "a key, not the focus loss, ended it";
+}
+
+// Over the saver the cursor is hidden: when the pointer enters a surface of
+// ours, the program answers that enter's serial with no cursor image.
+TEST_F(WaylandWindowTest, TheCursorIsHiddenOverTheSaver) {
+  std::vector<std::string> environment = SessionEnvironment(sway_);
+  environment.push_back("WAYLAND_DEBUG=1");
+  Program program(environment, {"/s"}, scratch_.File("stderr"));
+  ShotWhenLit("before-cursor", kLit, 640);
+  auto hidden = [&] {
+    const std::string log = program.Errors();
+    const size_t pointer = log.find("wl_pointer@");
+    const size_t enter = pointer == std::string::npos ? pointer : log.find(".enter(", pointer);
+    if (enter == std::string::npos) return false;
+    const std::string serial = log.substr(enter + 7, log.find(',', enter) - enter - 7);
+    return log.find(".set_cursor(" + serial + ", nil, 0, 0)", enter) != std::string::npos;
+  };
+  // The pointer is moved again when the program missed it (see PressUntilEnded).
+  for (int attempt = 0; attempt < 5 && !hidden(); ++attempt) {
+    ASSERT_EQ(sway_.Run(std::string(HL_VIRTUAL_POINTER) + " -s 300 by 1 0"), 0);
+    WaitFor(hidden, 5);
+  }
+  EXPECT_TRUE(hidden()) << program.Errors().substr(0, 4000);
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(), 0);
 }
 
 // Weston offers no layer-shell: /s there is a full-screen xdg toplevel (the

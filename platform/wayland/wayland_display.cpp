@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -20,6 +22,17 @@ namespace platform {
 namespace {
 
 WaylandBackend* backend = nullptr;
+
+// What libwayland would print on its own (a protocol error's text, say):
+// kept for our one line instead of a second line of its own.
+std::string libraryMessage;
+
+void KeepLibraryMessage(const char* format, va_list arguments) {
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, arguments);
+  libraryMessage = text;
+  while (!libraryMessage.empty() && libraryMessage.back() == '\n') libraryMessage.pop_back();
+}
 
 void Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
   static_cast<WaylandBackend*>(data)->OnGlobal(registry, name, interface, version);
@@ -133,8 +146,12 @@ void WaylandBackend::ConnectionFailed() {
     const wl_interface* interface = nullptr;
     uint32_t id = 0;
     const uint32_t code = wl_display_get_protocol_error(display_, &interface, &id);
+    // libwayland's text of it is "interface@id: error code: the compositor's words".
+    const std::string marker = ": error " + std::to_string(code) + ": ";
+    const size_t words = libraryMessage.find(marker);
     ReportError("Wayland", "protocol error " + std::to_string(code) + " on " +
-                               (interface ? interface->name : "an unknown object") + " " + std::to_string(id));
+                               (interface ? interface->name : "an unknown object") + " " + std::to_string(id) +
+                               (words == std::string::npos ? "" : ": " + libraryMessage.substr(words + marker.size())));
   } else {
     ReportError("Wayland", "lost the connection to the compositor");
   }
@@ -167,6 +184,7 @@ int WaylandBackend::ScreenMetric(int index) {
 
 bool ConnectWayland(WindowSystem** windows, GlWindowBackend** gl) {
   if (!backend) {
+    wl_log_set_handler_client(KeepLibraryMessage);
     const char* name = std::getenv("WAYLAND_DISPLAY");
     wl_display* display = wl_display_connect(nullptr);
     if (!display) {

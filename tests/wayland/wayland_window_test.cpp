@@ -486,6 +486,36 @@ TEST(WestonTest, SaverIsAFullScreenWindowWithoutLayerShell) {
   waitpid(weston, nullptr, 0);
 }
 
+// A compositor that rejects a request with a protocol error ends the run with
+// one line naming the error and the object, status 1, and no hang. Ours
+// refuses the first bind of wl_compositor.
+TEST(ProtocolErrorTest, ARejectedRequestEndsTheRunWithOneLine) {
+  ScratchFolder runtime("protocol-error");
+  ASSERT_EQ(chmod(runtime.Path().c_str(), 0700), 0);
+  const pid_t compositor = fork();
+  if (compositor == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 1);
+    setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    execl(HL_REFUSING_COMPOSITOR, HL_REFUSING_COMPOSITOR, "wayland-err", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_TRUE(WaitFor([&] { return access(runtime.File("wayland-err").c_str(), F_OK) == 0; }));
+  for (const char* mode : {"/s", "-window"}) {
+    SCOPED_TRACE(mode);
+    Program program({"PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + runtime.Path(), "WAYLAND_DISPLAY=wayland-err"},
+                    {mode}, runtime.File("stderr"));
+    // The deadline only bounds a hang.
+    EXPECT_EQ(program.Wait(), 1);
+    const std::string errors = program.Errors();
+    EXPECT_EQ(errors.rfind("harbor-lights: Wayland: protocol error 7 on wl_compositor ", 0), 0u) << errors;
+    EXPECT_NE(errors.find(": refused, as the test asks\n"), std::string::npos) << "the compositor's words";
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  }
+  kill(compositor, SIGTERM);
+  waitpid(compositor, nullptr, 0);
+}
+
 // Which window system a run takes, seen from the one line it prints when
 // that system is not there.
 TEST(WindowSystemChoiceTest, TheSessionOrTheOptionChooses) {

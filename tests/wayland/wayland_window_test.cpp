@@ -283,9 +283,9 @@ TEST_F(WaylandWindowTest, CompositorDeathEndsTheRunWithOneLine) {
   EXPECT_EQ(program->Errors(), "harbor-lights: Wayland: lost the connection to the compositor\n");
 }
 
+// -window and each of /s's surfaces alike.
 TEST_F(WaylandWindowTest, AnOutputAtScaleTwoGetsABufferOfTwiceTheSize) {
   ASSERT_TRUE(sway_.Message("output HEADLESS-1 scale 2"));
-  auto program = StartWindow();
   // The 640×360 output shows a 320×180 logical window. A buffer of that
   // logical size, scaled up, repeats each pixel in pairs; ours, twice the
   // size, differs from its neighbour all over the picture.
@@ -301,14 +301,20 @@ TEST_F(WaylandWindowTest, AnOutputAtScaleTwoGetsABufferOfTwiceTheSize) {
     }
     return pairs ? static_cast<double>(differing) / static_cast<double>(pairs) : 0.0;
   };
-  // The first frames may come before the window learns its output's scale.
-  frames::RgbaImage shot;
-  WaitFor([&] {
-    shot = ShotWhenLit("scale-2", kLit, 640);
-    return shot.width == 640 && differingShare(shot) > 0.05;
-  });
-  ASSERT_EQ(shot.width, 640);
-  EXPECT_GT(differingShare(shot), 0.05);
+  for (const char* mode : {"-window", "/s"}) {
+    SCOPED_TRACE(mode);
+    Program program(SessionEnvironment(sway_), {mode}, scratch_.File("stderr"));
+    // The first frames may come before the window learns its output's scale.
+    frames::RgbaImage shot;
+    WaitFor([&] {
+      shot = ShotWhenLit(std::string("scale-2") + (mode[0] == '/' ? "-saver" : "-window"), kLit, 640);
+      return shot.width == 640 && differingShare(shot) > 0.05;
+    });
+    ASSERT_EQ(shot.width, 640);
+    EXPECT_GT(differingShare(shot), 0.05);
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(), 0) << program.Errors();
+  }
 }
 
 // /s on a compositor: a full-screen surface that shows the kaleidoscope and

@@ -295,6 +295,9 @@ void WaylandBackend::DestroyFramebuffer() {
 
 bool WaylandBackend::MakeLayeredCurrent() {
   // No surface of its own: the context draws into the framebuffer alone.
+  // NOTE: the renderer's glDrawBuffer(GL_BACK) is refused while a framebuffer
+  // object is bound (an error nobody reads) and leaves the draw buffer on its
+  // one colour buffer, where the frame belongs.
   if (!eglMakeCurrent(eglDisplay_, EGL_NO_SURFACE, EGL_NO_SURFACE, eglContext_)) {
     ReportError("EGL", EglCause("cannot make the context current without a surface"));
     return false;

@@ -1,9 +1,11 @@
 // The program on a Wayland compositor: a headless sway started by each test
-// (as the user nobody: sway refuses root), with grim for screenshots and
-// wtype for keys. -window is an xdg toplevel that draws, follows its size and
-// ends on q, Escape or the close request; /s covers the output and ends on a
-// key, and on Weston (no layer-shell) is a full-screen window; the
-// compositor's death ends a run
+// (as the user nobody: sway refuses root), with grim for screenshots, wtype
+// for keys and a virtual pointer of ours. -window is an xdg toplevel that
+// draws, follows its size and ends on q, Escape or the close request; /s
+// covers every output (one added later too) with an overlay-layer surface,
+// ends on a key, a button, pointer travel beyond the threshold or losing the
+// keyboard, and hides the cursor; on Weston (no layer-shell) it is a
+// full-screen window. The compositor's death or a protocol error ends a run
 // with one line and status 1; the signals end it cleanly. Without a
 // compositor the session rule still holds: $WAYLAND_DISPLAY chooses Wayland,
 // --x11 and --wayland force either.
@@ -274,13 +276,25 @@ TEST_F(WaylandWindowTest, SignalsEndTheWindowCleanly) {
   }
 }
 
+// -window and /s alike, each on a compositor of its own that dies under it.
 TEST_F(WaylandWindowTest, CompositorDeathEndsTheRunWithOneLine) {
-  auto program = StartWindow();
-  ShotWhenLit("before-death", kLit);
-  sway_.Kill();
-  // Well under the deadline on an idle machine; the deadline only bounds a hang.
-  EXPECT_EQ(program->Wait(), 1);
-  EXPECT_EQ(program->Errors(), "harbor-lights: Wayland: lost the connection to the compositor\n");
+  for (const char* mode : {"-window", "/s"}) {
+    SCOPED_TRACE(mode);
+    SwayServer sway;
+    ASSERT_TRUE(sway.Start()) << ReadFile(sway.RuntimeFolder() + "/sway.log");
+    Program program(SessionEnvironment(sway), {mode}, scratch_.File("stderr-death"));
+    const std::string path = scratch_.File("before-death.png");
+    EXPECT_TRUE(WaitFor([&] {
+      frames::RgbaImage image;
+      std::string error;
+      return sway.Screenshot("HEADLESS-1", path) && frames::ReadPng(path, &image, &error) &&
+             LitShare(image, 0, 0, image.width, image.height) > kLit;
+    })) << program.Errors();
+    sway.Kill();
+    // Well under the deadline on an idle machine; the deadline only bounds a hang.
+    EXPECT_EQ(program.Wait(), 1);
+    EXPECT_EQ(program.Errors(), "harbor-lights: Wayland: lost the connection to the compositor\n");
+  }
 }
 
 // -window and each of /s's surfaces alike.

@@ -1,6 +1,8 @@
 // CPU per frame of `harbor-lights -window` at the same size on Wayland (a
-// private headless sway) and on X11 (a private Xvfb), side by side: rounds
-// that alternate the two, each run warmed up and then watched for a while.
+// private headless sway) and on X11 (a private Xvfb), and of `/s` on the
+// sway's one output of that size (its overlay-layer surface, drawn through
+// an offscreen framebuffer), side by side: rounds that rotate the three,
+// each run warmed up and then watched for a while.
 // Frames are counted by a preload (swap_counter.c) the same way on both; the
 // CPU is the program's own from /proc, and the display server's beside it
 // (sway composites the window, Xvfb only copies it). Figures are printed,
@@ -39,7 +41,8 @@ long Frames(const std::string& countFile) {
   return frames;
 }
 
-pid_t Start(const std::vector<std::string>& environment, const std::string& log) {
+pid_t Start(const std::vector<std::string>& environment, const std::vector<std::string>& mode,
+            const std::string& log) {
   const pid_t pid = fork();
   if (pid == 0) {
     const int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -47,7 +50,8 @@ pid_t Start(const std::vector<std::string>& environment, const std::string& log)
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);
-    std::vector<std::string> args = {HL_PROGRAM_PATH, "-window", "-geometry", kSize};
+    std::vector<std::string> args = {HL_PROGRAM_PATH};
+    args.insert(args.end(), mode.begin(), mode.end());
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -66,8 +70,8 @@ struct Figures {
   double serverPerFrame = 0;   // the display server's
 };
 
-bool Watch(const std::vector<std::string>& environment, pid_t server, const std::string& scratch, double seconds,
-           Figures* figures) {
+bool Watch(const std::vector<std::string>& environment, const std::vector<std::string>& mode, pid_t server,
+           const std::string& scratch, double seconds, Figures* figures) {
   const std::string countFile = scratch + "/frames";
   std::remove(countFile.c_str());
   std::vector<std::string> env = environment;
@@ -75,7 +79,7 @@ bool Watch(const std::vector<std::string>& environment, pid_t server, const std:
   env.push_back("HL_SWAP_COUNT_FILE=" + countFile);
   env.push_back("HOME=" + scratch);
   env.push_back("PATH=/usr/bin:/bin");
-  const pid_t program = Start(env, scratch + "/stderr");
+  const pid_t program = Start(env, mode, scratch + "/stderr");
   Pause(kWarmUp);
   const long frames0 = Frames(countFile);
   const double cpu0 = bench::CpuSeconds(program), server0 = bench::CpuSeconds(server);
@@ -119,30 +123,40 @@ int main(int argc, char** argv) {
   testing_support::ScratchFolder scratch("wayland-x11-bench");
   const std::vector<std::string> wayland = {"XDG_RUNTIME_DIR=" + sway.RuntimeFolder(), "WAYLAND_DISPLAY=wayland-1"};
   const std::vector<std::string> x11 = {"DISPLAY=" + xvfb.Display()};
-  std::vector<double> rate[2], cpu[2], server[2];
-  const char* names[2] = {"Wayland (headless sway, pixman)", "X11 (Xvfb)"};
-  std::printf("harbor-lights -window -geometry %s, %d rounds of %.0f s after %.0f s of warm-up, alternating\n",
-              kSize, rounds, seconds, kWarmUp);
+  struct Configuration {
+    const char* name;
+    const std::vector<std::string>* environment;
+    std::vector<std::string> mode;
+    pid_t server;
+  };
+  const Configuration configurations[] = {
+      {"Wayland -window (sway, pixman)", &wayland, {"-window", "-geometry", kSize}, sway.Pid()},
+      {"X11 -window (Xvfb)", &x11, {"-window", "-geometry", kSize}, xvfb.Pid()},
+      {"Wayland /s (layer surface)", &wayland, {"/s"}, sway.Pid()},
+  };
+  constexpr int kCount = 3;
+  std::vector<double> rate[kCount], cpu[kCount], server[kCount];
+  std::printf("harbor-lights at %s, %d rounds of %.0f s after %.0f s of warm-up, rotating\n", kSize, rounds,
+              seconds, kWarmUp);
   for (int round = 0; round < rounds; ++round) {
-    for (int k = 0; k < 2; ++k) {
-      const int which = (round + k) % 2;  // each goes first in every other round
+    for (int k = 0; k < kCount; ++k) {
+      const int which = (round + k) % kCount;  // each goes first in turn
+      const Configuration& c = configurations[which];
       Figures f;
-      const bool ok = Watch(which == 0 ? wayland : x11, which == 0 ? sway.Pid() : xvfb.Pid(), scratch.Path(),
-                            seconds, &f);
-      if (!ok) {
-        std::printf("round %d %s: no frames\n", round + 1, names[which]);
+      if (!Watch(*c.environment, c.mode, c.server, scratch.Path(), seconds, &f)) {
+        std::printf("round %d %s: no frames\n", round + 1, c.name);
         continue;
       }
-      std::printf("round %d %-32s %6.1f frames/s  %6.2f ms CPU/frame  server %6.2f ms/frame\n", round + 1,
-                  names[which], f.frameRate, f.cpuPerFrame, f.serverPerFrame);
+      std::printf("round %d %-32s %6.1f frames/s  %6.2f ms CPU/frame  server %6.2f ms/frame\n", round + 1, c.name,
+                  f.frameRate, f.cpuPerFrame, f.serverPerFrame);
       rate[which].push_back(f.frameRate);
       cpu[which].push_back(f.cpuPerFrame);
       server[which].push_back(f.serverPerFrame);
     }
   }
-  for (int which = 0; which < 2; ++which) {
+  for (int which = 0; which < kCount; ++which) {
     if (cpu[which].empty()) continue;
-    std::printf("%s:\n", names[which]);
+    std::printf("%s:\n", configurations[which].name);
     PrintRange("frames per second", rate[which]);
     PrintRange("program CPU ms per frame", cpu[which]);
     PrintRange("display server CPU ms per frame", server[which]);

@@ -161,8 +161,13 @@ void WaylandBackend::SyncOutputSurfaces(WindowHandle handle, WaylandWindow& wind
   window.width = layout.Width();
   window.height = layout.Height();
   // The drawing follows at once when the context is current (during the
-  // run), so the next frame is drawn at the new size.
-  if (framebuffer_ && eglContext_ != EGL_NO_CONTEXT && eglGetCurrentContext() == eglContext_) EnsureFramebuffer();
+  // run), so the next frame is drawn at the new size. A layout the driver
+  // cannot draw (said in one line) ends the run, as an EGL fault does, rather
+  // than leave the outputs showing nothing.
+  if (framebuffer_ && eglContext_ != EGL_NO_CONTEXT && eglGetCurrentContext() == eglContext_ &&
+      !EnsureFramebuffer()) {
+    _exit(1);
+  }
   wl_display_flush(display_);
 }
 

@@ -87,7 +87,7 @@ bool WaylandBackend::MakeCurrent(WindowHandle handle, GlContextHandle context) {
   }
   const WaylandWindow* window = Find(handle);
   if (!window || context != kTheContext) return false;
-  if (window->layered) return MakeLayeredCurrent();
+  if (window->layered) return MakeLayeredCurrent(*Find(handle));
   if (!eglMakeCurrent(eglDisplay_, window->eglSurface, window->eglSurface, eglContext_)) {
     ReportError("EGL", EglCause("cannot make the context current"));
     return false;

@@ -200,7 +200,12 @@ class WaylandBackend : public WindowSystem, public GlWindowBackend {
   // the layout; made or resized while the context is current.
   bool EnsureFramebuffer();
   void DestroyFramebuffer();
-  bool MakeLayeredCurrent();
+  // The one output's surface when the drawing can go straight to it (one
+  // output, its buffer the whole drawing); else none, and the drawing goes
+  // to the framebuffer.
+  OutputSurface* DirectSurface(WaylandWindow& window);
+  bool MakeLayeredCurrent(WaylandWindow& window);
+  bool ShowSurface(OutputSurface& surface);  // made opaque, then swapped
   bool SwapLayered(WaylandWindow& window);
   bool LayeredFrameWanted(const WaylandWindow& window) const;
   void RequestFrame(OutputSurface& surface);

@@ -4,6 +4,7 @@
 // window as large as the outputs' layout: the program draws that layout once,
 // a kaleidoscope centred on each output (its monitors are the outputs), into
 // an offscreen framebuffer, and each output's surface shows its own part.
+// One output alone is drawn straight into its surface, with no copy.
 // An output added while the saver runs gets its surface; one removed, or one
 // whose surface the compositor closes, loses it.
 //
@@ -164,8 +165,7 @@ void WaylandBackend::SyncOutputSurfaces(WindowHandle handle, WaylandWindow& wind
   // run), so the next frame is drawn at the new size. A layout the driver
   // cannot draw (said in one line) ends the run, as an EGL fault does, rather
   // than leave the outputs showing nothing.
-  if (framebuffer_ && eglContext_ != EGL_NO_CONTEXT && eglGetCurrentContext() == eglContext_ &&
-      !EnsureFramebuffer()) {
+  if (eglContext_ != EGL_NO_CONTEXT && eglGetCurrentContext() == eglContext_ && !MakeLayeredCurrent(window)) {
     _exit(1);
   }
   wl_display_flush(display_);
@@ -202,6 +202,12 @@ void WaylandBackend::OnLayerConfigure(OutputSurface& surface, int width, int hei
   } else if (eglDisplay_ != EGL_NO_DISPLAY) {
     // An output added while the saver runs: its surface can be drawn at once.
     MakeEglSurface(surface);
+  }
+  // Its new size may change whether the drawing goes straight to it.
+  WaylandWindow* window = Find(surface.handle);
+  if (window && eglContext_ != EGL_NO_CONTEXT && eglGetCurrentContext() == eglContext_ &&
+      !MakeLayeredCurrent(*window)) {
+    _exit(1);
   }
 }
 
@@ -298,7 +304,32 @@ void WaylandBackend::DestroyFramebuffer() {
   framebufferWidth_ = framebufferHeight_ = 0;
 }
 
-bool WaylandBackend::MakeLayeredCurrent() {
+OutputSurface* WaylandBackend::DirectSurface(WaylandWindow& window) {
+  // One output whose buffer is the whole drawing: no copy needed.
+  if (window.outputSurfaces.size() != 1) return nullptr;
+  OutputSurface& surface = window.outputSurfaces.front();
+  const OutputLayout layout = CurrentLayout();
+  if (surface.eglSurface == EGL_NO_SURFACE || surface.width * surface.scale != layout.Width() ||
+      surface.height * surface.scale != layout.Height()) {
+    return nullptr;
+  }
+  return &surface;
+}
+
+bool WaylandBackend::MakeLayeredCurrent(WaylandWindow& window) {
+  if (!gl.Load()) {
+    ReportError("EGL", "the driver offers no framebuffer objects");
+    return false;
+  }
+  if (OutputSurface* direct = DirectSurface(window)) {
+    if (!eglMakeCurrent(eglDisplay_, direct->eglSurface, direct->eglSurface, eglContext_)) {
+      ReportError("EGL", EglCause("cannot make the context current"));
+      return false;
+    }
+    eglSwapInterval(eglDisplay_, 0);  // paced by the frame callbacks, as in MakeCurrent
+    gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
+    return true;
+  }
   // No surface of its own: the context draws into the framebuffer alone.
   // NOTE: the renderer's glDrawBuffer(GL_BACK) is refused while a framebuffer
   // object is bound (an error nobody reads) and leaves the draw buffer on its
@@ -324,7 +355,49 @@ void WaylandBackend::RequestFrame(OutputSurface& surface) {
   wl_callback_add_listener(surface.frameCallback, &kFrameListener, &surface);
 }
 
+// Opaque: what the drawing leaves in alpha would let the desktop through.
+static void MakeOpaque() {
+  GLboolean mask[4];
+  GLfloat clearColor[4];
+  gl.getBooleanv(GL_COLOR_WRITEMASK, mask);
+  gl.getFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
+  const bool scissor = gl.isEnabled(GL_SCISSOR_TEST);
+  if (scissor) gl.disable(GL_SCISSOR_TEST);
+  gl.colorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+  gl.clearColor(0, 0, 0, 1);
+  gl.clear(GL_COLOR_BUFFER_BIT);
+  gl.colorMask(mask[0], mask[1], mask[2], mask[3]);
+  gl.clearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+  if (scissor) gl.enable(GL_SCISSOR_TEST);
+}
+
+bool WaylandBackend::ShowSurface(OutputSurface& surface) {
+  MakeOpaque();
+  RequestFrame(surface);
+  if (!eglSwapBuffers(eglDisplay_, surface.eglSurface)) {
+    const std::string cause = EglCause("cannot show the frame");
+    Dispatch(0);
+    ReportError("EGL", cause);
+    _exit(1);
+  }
+  return true;
+}
+
 bool WaylandBackend::SwapLayered(WaylandWindow& window) {
+  if (OutputSurface* direct = DirectSurface(window)) {
+    if (eglGetCurrentSurface(EGL_DRAW) != direct->eglSurface) {
+      // Drawn elsewhere (the layout changed under the frame): dropped, and
+      // the next one goes to the surface.
+      if (!MakeLayeredCurrent(window)) _exit(1);
+    } else if (!direct->frameCallback) {
+      ShowSurface(*direct);
+    }
+    return true;
+  }
+  if (!framebuffer_) {
+    if (!MakeLayeredCurrent(window)) _exit(1);
+    return true;
+  }
   const OutputLayout layout = CurrentLayout();
   const std::vector<const WaylandOutput*> covered = CoveredOutputs();
   for (OutputSurface& surface : window.outputSurfaces) {
@@ -346,26 +419,10 @@ bool WaylandBackend::SwapLayered(WaylandWindow& window) {
     gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     gl.blitFramebuffer(region.left, bottom, region.right, top, 0, 0, surface.width * surface.scale,
                        surface.height * surface.scale, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    // Opaque: what the drawing leaves in alpha would let the desktop through.
-    GLboolean mask[4];
-    GLfloat clearColor[4];
-    gl.getBooleanv(GL_COLOR_WRITEMASK, mask);
-    gl.getFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
-    gl.colorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
-    gl.clearColor(0, 0, 0, 1);
-    gl.clear(GL_COLOR_BUFFER_BIT);
-    gl.colorMask(mask[0], mask[1], mask[2], mask[3]);
-    gl.clearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
     if (scissor) gl.enable(GL_SCISSOR_TEST);
-    RequestFrame(surface);
-    if (!eglSwapBuffers(eglDisplay_, surface.eglSurface)) {
-      const std::string cause = EglCause("cannot show the frame");
-      Dispatch(0);
-      ReportError("EGL", cause);
-      _exit(1);
-    }
+    ShowSurface(surface);
   }
-  if (!MakeLayeredCurrent()) _exit(1);
+  if (!MakeLayeredCurrent(window)) _exit(1);
   return true;
 }
 

@@ -375,20 +375,40 @@ void ExpectFilled(const frames::RgbaImage& shot, const std::string& what) {
 
 // /s covers every output with a surface of its own, each with a whole
 // kaleidoscope; an output added while it runs gets its surface too, and the
-// saver still ends on a key.
+// saver still ends on a key. One output alone is drawn straight into its
+// surface, several through one drawing of the layout: an output added moves
+// the saver from the first way to the second, or adds to the second.
 TEST_F(WaylandWindowTest, SaverCoversEveryOutputAndOneAddedLater) {
-  ASSERT_TRUE(sway_.Message("create_output"));
-  ASSERT_TRUE(sway_.Message("output HEADLESS-2 mode 800x450 pos 640 0"));
-  Program program(SessionEnvironment(sway_), {"/s"}, scratch_.File("stderr"));
-  ExpectFilled(ShotWhenLit("saver-output-1", kLit, 640, "HEADLESS-1"), "HEADLESS-1");
-  ExpectFilled(ShotWhenLit("saver-output-2", kLit, 800, "HEADLESS-2"), "HEADLESS-2");
-
-  ASSERT_TRUE(sway_.Message("create_output"));
-  ASSERT_TRUE(sway_.Message("output HEADLESS-3 mode 640x360 pos 0 450"));
-  ExpectFilled(ShotWhenLit("saver-output-3", kLit, 640, "HEADLESS-3"), "the output added");
-  EXPECT_TRUE(program.Running()) << program.Errors();
-  EXPECT_EQ(PressUntilEnded(sway_, program, "wtype -s 300 -k space"), 0) << program.Errors();
-  EXPECT_EQ(program.Errors(), "");
+  struct Case {
+    const char* name;
+    int outputsAtStart;
+  };
+  const Case cases[] = {{"one output at the start", 1}, {"two outputs at the start", 2}};
+  int outputs = 1;  // sway's, shared by the cases
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    while (outputs < c.outputsAtStart) {
+      ASSERT_TRUE(sway_.Message("create_output"));
+      ++outputs;
+      const std::string name = "HEADLESS-" + std::to_string(outputs);
+      ASSERT_TRUE(sway_.Message("output " + name + " mode 800x450 pos " + std::to_string(640 + 800 * (outputs - 2)) +
+                                " 0"));
+    }
+    Program program(SessionEnvironment(sway_), {"/s"}, scratch_.File("stderr"));
+    for (int k = 1; k <= outputs; ++k) {
+      const std::string name = "HEADLESS-" + std::to_string(k);
+      ExpectFilled(ShotWhenLit("saver-" + name, kLit, 0, name), name);
+    }
+    ASSERT_TRUE(sway_.Message("create_output"));
+    ++outputs;
+    const std::string added = "HEADLESS-" + std::to_string(outputs);
+    ASSERT_TRUE(sway_.Message("output " + added + " mode 640x360 pos 0 450"));
+    ExpectFilled(ShotWhenLit("saver-added-" + added, kLit, 640, added), "the output added");
+    ExpectFilled(ShotWhenLit("saver-HEADLESS-1-after", kLit, 640, "HEADLESS-1"), "the first output, after");
+    EXPECT_TRUE(program.Running()) << program.Errors();
+    EXPECT_EQ(PressUntilEnded(sway_, program, "wtype -s 300 -k space"), 0) << program.Errors();
+    EXPECT_EQ(program.Errors(), "");
+  }
 }
 
 // The pointer, through a virtual pointer of ours: a button ends /s, and so

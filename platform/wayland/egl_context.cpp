@@ -20,6 +20,9 @@ constexpr GlContextHandle kTheContext = 1;
 int WaylandBackend::ChoosePixelFormat(WindowHandle window, const PixelFormatDescriptor&) {
   if (!Find(window)) return 0;
   if (eglDisplay_ == EGL_NO_DISPLAY) {
+    // A compositor gone before EGL meets it is told as such (one line, in
+    // the round trip), not as EGL's failure to start.
+    Roundtrip();
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (!getPlatformDisplay) {

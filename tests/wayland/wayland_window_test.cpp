@@ -138,17 +138,38 @@ std::vector<std::string> SessionEnvironment(const SwayServer& sway) {
 // point), so far less than half the pixels may be bright at a time.
 constexpr double kLit = 0.1;
 
-// Pixels of the screenshot that are not (nearly) black.
-double LitShare(const frames::RgbaImage& image, int left, int top, int right, int bottom) {
-  long lit = 0, all = 0;
+// What sway shows on an output where nothing is drawn: a flat grey, itself
+// brighter than the threshold below, so it is told apart.
+constexpr int kEmptyOutputGrey = 63;
+
+// Exactly that grey: the pictures are grey too, and shades near it are theirs.
+bool EmptyOutputPixel(const uint8_t* p) {
+  return p[0] == kEmptyOutputGrey && p[1] == kEmptyOutputGrey && p[2] == kEmptyOutputGrey;
+}
+
+// The share of the screenshot's pixels in a rectangle that pass `test`.
+template <typename Test>
+double Share(const frames::RgbaImage& image, int left, int top, int right, int bottom, Test test) {
+  long passing = 0, all = 0;
   for (int y = top; y < bottom; ++y) {
     for (int x = left; x < right; ++x) {
-      const uint8_t* p = image.At(x, y);
-      lit += (p[0] + p[1] + p[2]) > 60;
+      passing += test(image.At(x, y));
       ++all;
     }
   }
-  return all ? static_cast<double>(lit) / static_cast<double>(all) : 0;
+  return all ? static_cast<double>(passing) / static_cast<double>(all) : 0;
+}
+
+// Pixels of the screenshot that are neither (nearly) black nor the empty
+// output's grey.
+double LitShare(const frames::RgbaImage& image, int left, int top, int right, int bottom) {
+  return Share(image, left, top, right, bottom,
+               [](const uint8_t* p) { return (p[0] + p[1] + p[2]) > 60 && !EmptyOutputPixel(p); });
+}
+
+// Pixels of the empty output's grey: where nothing of ours is drawn.
+double EmptyShare(const frames::RgbaImage& image, int left, int top, int right, int bottom) {
+  return Share(image, left, top, right, bottom, EmptyOutputPixel);
 }
 
 class WaylandWindowTest : public ::testing::Test {
@@ -214,9 +235,15 @@ TEST_F(WaylandWindowTest, WindowDrawsTheKaleidoscopeAndFollowsItsSize) {
 
   // The output grows; the tiled window with it, and the drawing follows.
   ASSERT_TRUE(sway_.Message("output HEADLESS-1 mode 800x600"));
-  frames::RgbaImage grown = ShotWhenLit("window-resized", kLit, 800);
+  // The kaleidoscope's own corners may be black; sway's flat grey fills the
+  // corner while the drawing keeps its old size, and must go once it follows.
+  frames::RgbaImage grown;
+  WaitFor([&] {
+    grown = ShotWhenLit("window-resized", kLit, 800);
+    return grown.width == 800 && EmptyShare(grown, 640, 400, 800, 600) < 0.5;
+  });
   ASSERT_EQ(grown.width, 800);
-  EXPECT_GT(LitShare(grown, 640, 400, 800, 600), kLit / 2) << "the corner beyond the old size stays undrawn";
+  EXPECT_LT(EmptyShare(grown, 640, 400, 800, 600), 0.5) << "the corner beyond the old size stays undrawn";
   EXPECT_TRUE(program->Running()) << program->Errors();
 }
 

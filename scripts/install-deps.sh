@@ -11,6 +11,8 @@ packages=(
   libgl1-mesa-dri libegl-mesa0 libglx-mesa0
   libx11-dev libxrandr-dev libxinerama-dev libxfixes-dev libxdamage-dev libgtk-3-dev
   libwayland-dev wayland-protocols libxkbcommon-dev
+  # unpacking the wlroots source package that the layer-shell protocol comes from
+  xz-utils
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils x11-xserver-utils

@@ -20,6 +20,9 @@ constexpr GlContextHandle kTheContext = 1;
 int WaylandBackend::ChoosePixelFormat(WindowHandle window, const PixelFormatDescriptor&) {
   if (!Find(window)) return 0;
   if (eglDisplay_ == EGL_NO_DISPLAY) {
+    // A compositor gone before EGL meets it is told as such (one line, in
+    // the round trip), not as EGL's failure to start.
+    Roundtrip();
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (!getPlatformDisplay) {
@@ -44,6 +47,12 @@ int WaylandBackend::ChoosePixelFormat(WindowHandle window, const PixelFormatDesc
 bool WaylandBackend::SetPixelFormat(WindowHandle handle, int format) {
   WaylandWindow* window = Find(handle);
   if (!window || format != kTheFormat || eglDisplay_ == EGL_NO_DISPLAY) return false;
+  if (window->layered) {
+    for (OutputSurface& surface : window->outputSurfaces) {
+      if (!MakeEglSurface(surface)) return false;
+    }
+    return true;
+  }
   if (window->eglSurface != EGL_NO_SURFACE) return true;
   window->eglWindow = wl_egl_window_create(window->surface, window->width * window->scale,
                                            window->height * window->scale);
@@ -70,7 +79,8 @@ bool WaylandBackend::DescribePixelFormat(WindowHandle, int format, PixelFormatDe
 
 GlContextHandle WaylandBackend::CreateContext(WindowHandle window) {
   const WaylandWindow* record = Find(window);
-  return record && record->eglSurface != EGL_NO_SURFACE && eglContext_ != EGL_NO_CONTEXT ? kTheContext : 0;
+  if (!record || eglContext_ == EGL_NO_CONTEXT) return 0;
+  return record->layered || record->eglSurface != EGL_NO_SURFACE ? kTheContext : 0;
 }
 
 bool WaylandBackend::MakeCurrent(WindowHandle handle, GlContextHandle context) {
@@ -80,6 +90,7 @@ bool WaylandBackend::MakeCurrent(WindowHandle handle, GlContextHandle context) {
   }
   const WaylandWindow* window = Find(handle);
   if (!window || context != kTheContext) return false;
+  if (window->layered) return MakeLayeredCurrent(*Find(handle));
   if (!eglMakeCurrent(eglDisplay_, window->eglSurface, window->eglSurface, eglContext_)) {
     ReportError("EGL", EglCause("cannot make the context current"));
     return false;
@@ -92,6 +103,7 @@ bool WaylandBackend::MakeCurrent(WindowHandle handle, GlContextHandle context) {
 
 bool WaylandBackend::SwapBuffers(WindowHandle handle) {
   WaylandWindow* window = Find(handle);
+  if (window && window->layered) return SwapLayered(*window);
   if (!window || window->eglSurface == EGL_NO_SURFACE) return false;
   RequestFrame(*window);
   if (!eglSwapBuffers(eglDisplay_, window->eglSurface)) {

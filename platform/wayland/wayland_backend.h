@@ -4,9 +4,12 @@
 // platform/wayland/; the rest of the program sees platform/window_system.h
 // and platform/gl_window_context.h only.
 //
-// A window of ours is an xdg toplevel (-window). Its pixels come from EGL on
-// a wl_egl_window; frames are paced by the compositor's frame callbacks, so a
-// surface the compositor does not show is not drawn.
+// A window of ours is an xdg toplevel (-window), or, for the full-screen
+// saver on a compositor with layer-shell, one overlay-layer surface per
+// output that together stand for one window as large as the outputs' layout
+// (wayland_layer_surfaces.cpp). Pixels come from EGL on a wl_egl_window;
+// frames are paced by the compositor's frame callbacks, so a surface the
+// compositor does not show is not drawn.
 #include <EGL/egl.h>
 #include <wayland-client.h>
 #include <wayland-egl.h>
@@ -18,11 +21,16 @@
 #include <vector>
 
 #include "platform/gl_window_context.h"
+#include "platform/wayland/output_layout.h"
 #include "platform/window_system.h"
 
 struct xdg_wm_base;
 struct xdg_surface;
 struct xdg_toplevel;
+struct zwlr_layer_shell_v1;
+struct zwlr_layer_surface_v1;
+struct zxdg_output_manager_v1;
+struct zxdg_output_v1;
 
 namespace platform {
 
@@ -31,10 +39,35 @@ class WaylandBackend;
 struct WaylandOutput {
   WaylandBackend* backend = nullptr;
   wl_output* output = nullptr;
+  zxdg_output_v1* xdgOutput = nullptr;  // its logical place, when the compositor offers xdg-output
   uint32_t name = 0;  // the registry's name for it
   int32_t x = 0, y = 0;  // in the compositor's layout, logical pixels
   int32_t width = 0, height = 0;  // its mode, in buffer pixels
   int32_t scale = 1;
+  // From xdg-output: its place and size in the layout, logical pixels (a
+  // rotated or scaled output's differ from its mode's).
+  bool logicalKnown = false;
+  int32_t logicalX = 0, logicalY = 0, logicalWidth = 0, logicalHeight = 0;
+  bool described = false;  // its first done came: the values above are whole
+  bool refused = false;    // the compositor closed our surface on it: none again
+  // Its place in logical pixels, from xdg-output or else from the mode.
+  OutputPlace Place() const;
+};
+
+// One output's surface of the full-screen saver: an overlay-layer surface
+// anchored to every edge, showing that output's part of the drawing.
+struct OutputSurface {
+  WaylandBackend* backend = nullptr;
+  WindowHandle handle = kNoWindow;  // the window it belongs to
+  wl_output* output = nullptr;
+  wl_surface* surface = nullptr;
+  zwlr_layer_surface_v1* layerSurface = nullptr;
+  wl_egl_window* eglWindow = nullptr;
+  EGLSurface eglSurface = EGL_NO_SURFACE;
+  wl_callback* frameCallback = nullptr;
+  int width = 0, height = 0;  // logical, from the last configure
+  int scale = 1;
+  bool configured = false;
 };
 
 struct WaylandWindow {
@@ -51,6 +84,12 @@ struct WaylandWindow {
   bool configured = false;
   wl_callback* frameCallback = nullptr;  // non-null: the compositor has not asked for the next frame yet
   std::vector<wl_output*> onOutputs;  // the outputs it is shown on
+  // The full-screen saver on layer-shell: no surface of its own, one per
+  // output here (a list: the listeners hold their record); the window's size
+  // is the drawing's, and the picture is drawn into an offscreen framebuffer
+  // of that size.
+  bool layered = false;
+  std::list<OutputSurface> outputSurfaces;
 };
 
 class WaylandBackend : public WindowSystem, public GlWindowBackend {
@@ -114,11 +153,14 @@ class WaylandBackend : public WindowSystem, public GlWindowBackend {
   void OnPointerLeave(wl_surface* surface);
   void OnPointerMotion(wl_fixed_t x, wl_fixed_t y);
   void OnButton(uint32_t button, uint32_t state);
+  void OnLayerConfigure(OutputSurface& surface, int width, int height);
+  void OnLayerClosed(OutputSurface& surface);
 
   wl_display* Display() const { return display_; }
 
   // wayland_outputs.cpp and wayland_input.cpp: listeners on new globals.
   void AddOutput(uint32_t name, wl_output* output);
+  void AddXdgOutput(WaylandOutput& output);
   void AddSeatListener();
 
  private:
@@ -139,11 +181,41 @@ class WaylandBackend : public WindowSystem, public GlWindowBackend {
   void ApplyCursor();
   void RequestFrame(WaylandWindow& window);
   void ReleaseInput();
+  // Where a point on one of our surfaces lies in its window's coordinates;
+  // false for a surface of none of ours.
+  bool SurfacePoint(wl_surface* surface, wl_fixed_t x, wl_fixed_t y, WindowHandle* window, ScreenPoint* point);
+
+  // wayland_layer_surfaces.cpp: the full-screen saver on layer-shell.
+  WindowHandle CreateLayeredWindow(const char* title);
+  // The outputs that the saver covers, in the order of the layout's places.
+  std::vector<const WaylandOutput*> CoveredOutputs() const;
+  OutputLayout CurrentLayout() const;
+  // Gives every covered output without one its surface, drops the surfaces
+  // of outputs gone, and lets the drawing follow the layout.
+  void SyncOutputSurfaces(WindowHandle handle, WaylandWindow& window);
+  void AddOutputSurface(WindowHandle handle, WaylandWindow& window, wl_output* output);
+  void DestroyOutputSurface(OutputSurface& surface);
+  bool MakeEglSurface(OutputSurface& surface);
+  // The offscreen framebuffer the layered window is drawn into, as large as
+  // the layout; made or resized while the context is current.
+  bool EnsureFramebuffer();
+  void DestroyFramebuffer();
+  // The one output's surface when the drawing can go straight to it (one
+  // output, its buffer the whole drawing); else none, and the drawing goes
+  // to the framebuffer.
+  OutputSurface* DirectSurface(WaylandWindow& window);
+  bool MakeLayeredCurrent(WaylandWindow& window);
+  bool ShowSurface(OutputSurface& surface);  // made opaque, then swapped
+  bool SwapLayered(WaylandWindow& window);
+  bool LayeredFrameWanted(const WaylandWindow& window) const;
+  void RequestFrame(OutputSurface& surface);
 
   wl_display* display_;
   wl_registry* registry_ = nullptr;
   wl_compositor* compositor_ = nullptr;
   xdg_wm_base* wmBase_ = nullptr;
+  zwlr_layer_shell_v1* layerShell_ = nullptr;
+  zxdg_output_manager_v1* xdgOutputManager_ = nullptr;
   wl_seat* seat_ = nullptr;
   wl_keyboard* keyboard_ = nullptr;
   wl_pointer* pointer_ = nullptr;
@@ -156,7 +228,12 @@ class WaylandBackend : public WindowSystem, public GlWindowBackend {
   xkb_keymap* keymap_ = nullptr;
   xkb_state* keyState_ = nullptr;
   WindowHandle keyboardFocus_ = kNoWindow;
+  // A window that lost the keyboard during this dispatch. Focus passing
+  // between two of its own surfaces (the saver's, on two outputs) is no loss:
+  // the loss is told once the dispatch is over, unless the keyboard came back.
+  WindowHandle keyboardLeft_ = kNoWindow;
   WindowHandle pointerFocus_ = kNoWindow;
+  wl_surface* pointerSurface_ = nullptr;  // which of the window's surfaces it is over
   uint32_t pointerSerial_ = 0;
   ScreenPoint pointerAt_{};  // in the pointer window's coordinates
   // Where the pointer was first seen over our surfaces. A compositor tells
@@ -172,6 +249,9 @@ class WaylandBackend : public WindowSystem, public GlWindowBackend {
   EGLDisplay eglDisplay_ = EGL_NO_DISPLAY;
   EGLConfig eglConfig_ = nullptr;
   EGLContext eglContext_ = EGL_NO_CONTEXT;
+  // The layered window's drawing (wayland_layer_surfaces.cpp).
+  unsigned framebuffer_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;
+  int framebufferWidth_ = 0, framebufferHeight_ = 0;
 };
 
 bool ConnectWayland(WindowSystem** windows, GlWindowBackend** gl);

@@ -6,18 +6,33 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/error_sink.h"
 #include "platform/wayland/wayland_backend.h"
+#include "platform/wayland/layer_shell_protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace platform {
 namespace {
 
 WaylandBackend* backend = nullptr;
+
+// What libwayland would print on its own (a protocol error's text, say):
+// kept for our one line instead of a second line of its own.
+std::string libraryMessage;
+
+void KeepLibraryMessage(const char* format, va_list arguments) {
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, arguments);
+  libraryMessage = text;
+  while (!libraryMessage.empty() && libraryMessage.back() == '\n') libraryMessage.pop_back();
+}
 
 void Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
   static_cast<WaylandBackend*>(data)->OnGlobal(registry, name, interface, version);
@@ -44,8 +59,13 @@ WaylandBackend::~WaylandBackend() {
   }
   ReleaseInput();
   if (xkb_) xkb_context_unref(xkb_);
-  for (WaylandOutput& output : outputs_) wl_output_destroy(output.output);
+  for (WaylandOutput& output : outputs_) {
+    if (output.xdgOutput) zxdg_output_v1_destroy(output.xdgOutput);
+    wl_output_destroy(output.output);
+  }
   if (seat_) wl_seat_destroy(seat_);
+  if (layerShell_) zwlr_layer_shell_v1_destroy(layerShell_);
+  if (xdgOutputManager_) zxdg_output_manager_v1_destroy(xdgOutputManager_);
   if (wmBase_) xdg_wm_base_destroy(wmBase_);
   if (compositor_) wl_compositor_destroy(compositor_);
   if (registry_) wl_registry_destroy(registry_);
@@ -76,6 +96,17 @@ void WaylandBackend::OnGlobal(wl_registry* registry, uint32_t name, const char* 
   } else if (kind == xdg_wm_base_interface.name) {
     wmBase_ = static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
     xdg_wm_base_add_listener(wmBase_, &kWmBaseListener, this);
+  } else if (kind == zwlr_layer_shell_v1_interface.name && !layerShell_) {
+    // Version 3 at least: the keyboard's exclusive grab is an enum there.
+    if (version >= 3) {
+      layerShell_ = static_cast<zwlr_layer_shell_v1*>(
+          wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, version < 4 ? version : 4));
+    }
+  } else if (kind == zxdg_output_manager_v1_interface.name && !xdgOutputManager_) {
+    // Version 2: each output's own done event still comes.
+    xdgOutputManager_ = static_cast<zxdg_output_manager_v1*>(
+        wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, version < 2 ? version : 2));
+    for (WaylandOutput& output : outputs_) AddXdgOutput(output);
   } else if (kind == wl_seat_interface.name && !seat_) {
     seat_ = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, version < 5 ? version : 5));
     AddSeatListener();
@@ -103,6 +134,10 @@ void WaylandBackend::Dispatch(int timeoutMilliseconds) {
     wl_display_cancel_read(display_);
   }
   if (wl_display_dispatch_pending(display_) < 0) ConnectionFailed();
+  if (keyboardLeft_ != kNoWindow) {
+    PostMessage(keyboardLeft_, WM_ACTIVATE, WA_INACTIVE, 0);
+    keyboardLeft_ = kNoWindow;
+  }
 }
 
 void WaylandBackend::ConnectionFailed() {
@@ -111,8 +146,12 @@ void WaylandBackend::ConnectionFailed() {
     const wl_interface* interface = nullptr;
     uint32_t id = 0;
     const uint32_t code = wl_display_get_protocol_error(display_, &interface, &id);
+    // libwayland's text of it is "interface@id: error code: the compositor's words".
+    const std::string marker = ": error " + std::to_string(code) + ": ";
+    const size_t words = libraryMessage.find(marker);
     ReportError("Wayland", "protocol error " + std::to_string(code) + " on " +
-                               (interface ? interface->name : "an unknown object") + " " + std::to_string(id));
+                               (interface ? interface->name : "an unknown object") + " " + std::to_string(id) +
+                               (words == std::string::npos ? "" : ": " + libraryMessage.substr(words + marker.size())));
   } else {
     ReportError("Wayland", "lost the connection to the compositor");
   }
@@ -129,9 +168,9 @@ int WaylandBackend::ScreenMetric(int index) {
   // The outputs' bounding box in the compositor's layout.
   int32_t right = 0, bottom = 0;
   for (const WaylandOutput& output : outputs_) {
-    const int32_t scale = output.scale > 0 ? output.scale : 1;
-    right = std::max(right, output.x + output.width / scale);
-    bottom = std::max(bottom, output.y + output.height / scale);
+    const OutputPlace place = output.Place();
+    right = std::max(right, place.x + place.width);
+    bottom = std::max(bottom, place.y + place.height);
   }
   switch (index) {
     case SM_CXSCREEN:
@@ -145,6 +184,7 @@ int WaylandBackend::ScreenMetric(int index) {
 
 bool ConnectWayland(WindowSystem** windows, GlWindowBackend** gl) {
   if (!backend) {
+    wl_log_set_handler_client(KeepLibraryMessage);
     const char* name = std::getenv("WAYLAND_DISPLAY");
     wl_display* display = wl_display_connect(nullptr);
     if (!display) {

@@ -76,6 +76,7 @@ void WaylandBackend::OnSeatCapabilities(uint32_t capabilities) {
     wl_pointer_destroy(pointer_);
     pointer_ = nullptr;
     pointerFocus_ = kNoWindow;
+    pointerSurface_ = nullptr;
   }
 }
 
@@ -96,13 +97,20 @@ void WaylandBackend::OnKeymap(int fd, uint32_t size) {
 
 void WaylandBackend::OnKeyboardEnter(wl_surface* surface) {
   keyboardFocus_ = WindowOf(surface);
+  // Back on another surface of the window that just lost it (the saver's,
+  // on another output): it never lost the keyboard.
+  if (keyboardFocus_ != kNoWindow && keyboardFocus_ == keyboardLeft_) {
+    keyboardLeft_ = kNoWindow;
+    return;
+  }
   if (keyboardFocus_ != kNoWindow) PostMessage(keyboardFocus_, WM_ACTIVATE, WA_ACTIVE, 0);
 }
 
 void WaylandBackend::OnKeyboardLeave(wl_surface* surface) {
   const WindowHandle window = WindowOf(surface);
   if (window == keyboardFocus_) keyboardFocus_ = kNoWindow;
-  if (window != kNoWindow) PostMessage(window, WM_ACTIVATE, WA_INACTIVE, 0);
+  // Told once the dispatch is over (Dispatch), unless it comes back at once.
+  if (window != kNoWindow) keyboardLeft_ = window;
 }
 
 void WaylandBackend::OnKey(uint32_t key, uint32_t state) {
@@ -128,12 +136,37 @@ void WaylandBackend::OnModifiers(uint32_t depressed, uint32_t latched, uint32_t 
   if (keyState_) xkb_state_update_mask(keyState_, depressed, latched, locked, 0, 0, group);
 }
 
+bool WaylandBackend::SurfacePoint(wl_surface* surface, wl_fixed_t x, wl_fixed_t y, WindowHandle* handle,
+                                  ScreenPoint* point) {
+  *handle = WindowOf(surface);
+  const WaylandWindow* window = Find(*handle);
+  if (!window) return false;
+  if (!window->layered) {
+    *point = {wl_fixed_to_int(x) * window->scale, wl_fixed_to_int(y) * window->scale};
+    return true;
+  }
+  // On the saver: the output's place in the layout, so that travel across
+  // outputs is one distance.
+  const std::vector<const WaylandOutput*> covered = CoveredOutputs();
+  for (const OutputSurface& s : window->outputSurfaces) {
+    if (s.surface != surface) continue;
+    for (size_t i = 0; i < covered.size(); ++i) {
+      if (covered[i]->output == s.output) {
+        *point = CurrentLayout().ToDrawing(i, wl_fixed_to_double(x), wl_fixed_to_double(y));
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 void WaylandBackend::OnPointerEnter(wl_surface* surface, uint32_t serial, wl_fixed_t x, wl_fixed_t y) {
-  pointerFocus_ = WindowOf(surface);
   pointerSerial_ = serial;
-  if (pointerFocus_ == kNoWindow) return;
-  const WaylandWindow* window = Find(pointerFocus_);
-  pointerAt_ = {wl_fixed_to_int(x) * window->scale, wl_fixed_to_int(y) * window->scale};
+  pointerSurface_ = surface;
+  if (!SurfacePoint(surface, x, y, &pointerFocus_, &pointerAt_)) {
+    pointerFocus_ = kNoWindow;
+    return;
+  }
   if (!pointerOriginKnown_) {
     pointerOrigin_ = pointerAt_;
     pointerOriginKnown_ = true;
@@ -143,13 +176,15 @@ void WaylandBackend::OnPointerEnter(wl_surface* surface, uint32_t serial, wl_fix
 }
 
 void WaylandBackend::OnPointerLeave(wl_surface* surface) {
-  if (WindowOf(surface) == pointerFocus_) pointerFocus_ = kNoWindow;
+  if (surface == pointerSurface_) {
+    pointerFocus_ = kNoWindow;
+    pointerSurface_ = nullptr;
+  }
 }
 
 void WaylandBackend::OnPointerMotion(wl_fixed_t x, wl_fixed_t y) {
-  const WaylandWindow* window = Find(pointerFocus_);
-  if (!window) return;
-  pointerAt_ = {wl_fixed_to_int(x) * window->scale, wl_fixed_to_int(y) * window->scale};
+  WindowHandle window = kNoWindow;
+  if (!pointerSurface_ || !SurfacePoint(pointerSurface_, x, y, &window, &pointerAt_)) return;
   PostMessage(pointerFocus_, WM_MOUSEMOVE, 0, MAKELPARAM(pointerAt_.x, pointerAt_.y));
 }
 

@@ -52,8 +52,12 @@ WaylandWindow* WaylandBackend::Find(WindowHandle window) {
 }
 
 WindowHandle WaylandBackend::WindowOf(wl_surface* surface) const {
+  if (!surface) return kNoWindow;
   for (const auto& [handle, window] : windows_) {
-    if (surface && window.surface == surface) return handle;
+    if (window.surface == surface) return handle;
+    for (const OutputSurface& s : window.outputSurfaces) {
+      if (s.surface == surface) return handle;
+    }
   }
   return kNoWindow;
 }
@@ -64,6 +68,9 @@ WindowHandle WaylandBackend::CreateNativeWindow(const char*, const char* title, 
   // that another program could lend us.
   if (style & WS_CHILD) return kNoWindow;
   if (width <= 0 || height <= 0) return kNoWindow;
+  // The full-screen saver: a surface on every output where the compositor
+  // has layer-shell; else one full-screen toplevel, as best it can.
+  if ((style & WS_POPUP) && layerShell_) return CreateLayeredWindow(title);
   const WindowHandle handle = nextWindow_++;
   WaylandWindow& window = windows_[handle];
   window.backend = this;
@@ -118,7 +125,7 @@ void WaylandBackend::Resize(WindowHandle handle, WaylandWindow& window, int widt
   // The buffer is scale times the logical size; the compositor shows it
   // sharp on an output of that scale.
   if (window.eglWindow) wl_egl_window_resize(window.eglWindow, width * scale, height * scale, 0, 0);
-  wl_surface_set_buffer_scale(window.surface, scale);
+  if (window.surface) wl_surface_set_buffer_scale(window.surface, scale);
   if (sizeChanged) PostMessage(handle, WM_SIZE, 0, MAKELPARAM(width * scale, height * scale));
 }
 
@@ -127,7 +134,13 @@ void WaylandBackend::DestroyNativeWindow(WindowHandle handle) {
   if (it == windows_.end()) return;
   WaylandWindow& window = it->second;
   if (keyboardFocus_ == handle) keyboardFocus_ = kNoWindow;
+  if (keyboardLeft_ == handle) keyboardLeft_ = kNoWindow;
   if (pointerFocus_ == handle) pointerFocus_ = kNoWindow;
+  if (window.surface && pointerSurface_ == window.surface) pointerSurface_ = nullptr;
+  if (window.layered) {
+    for (OutputSurface& surface : window.outputSurfaces) DestroyOutputSurface(surface);
+    DestroyFramebuffer();
+  }
   if (window.eglSurface != EGL_NO_SURFACE) {
     if (eglGetCurrentSurface(EGL_DRAW) == window.eglSurface) {
       eglMakeCurrent(eglDisplay_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
@@ -162,6 +175,7 @@ bool WaylandBackend::WindowRect(WindowHandle handle, Rect* rect) {
 
 bool WaylandBackend::FrameWanted(WindowHandle handle) {
   const WaylandWindow* window = Find(handle);
+  if (window && window->layered) return LayeredFrameWanted(*window);
   return !window || !window->frameCallback;
 }
 

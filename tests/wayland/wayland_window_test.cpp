@@ -1,9 +1,11 @@
 // The program on a Wayland compositor: a headless sway started by each test
-// (as the user nobody: sway refuses root), with grim for screenshots and
-// wtype for keys. -window is an xdg toplevel that draws, follows its size and
-// ends on q, Escape or the close request; /s covers the output and ends on a
-// key, and on Weston (no layer-shell) is a full-screen window; the
-// compositor's death ends a run
+// (as the user nobody: sway refuses root), with grim for screenshots, wtype
+// for keys and a virtual pointer of ours. -window is an xdg toplevel that
+// draws, follows its size and ends on q, Escape or the close request; /s
+// covers every output (one added later too) with an overlay-layer surface,
+// ends on a key, a button, pointer travel beyond the threshold or losing the
+// keyboard, and hides the cursor; on Weston (no layer-shell) it is a
+// full-screen window. The compositor's death or a protocol error ends a run
 // with one line and status 1; the signals end it cleanly. Without a
 // compositor the session rule still holds: $WAYLAND_DISPLAY chooses Wayland,
 // --x11 and --wayland force either.
@@ -136,17 +138,38 @@ std::vector<std::string> SessionEnvironment(const SwayServer& sway) {
 // point), so far less than half the pixels may be bright at a time.
 constexpr double kLit = 0.1;
 
-// Pixels of the screenshot that are not (nearly) black.
-double LitShare(const frames::RgbaImage& image, int left, int top, int right, int bottom) {
-  long lit = 0, all = 0;
+// What sway shows on an output where nothing is drawn: a flat grey, itself
+// brighter than the threshold below, so it is told apart.
+constexpr int kEmptyOutputGrey = 63;
+
+// Exactly that grey: the pictures are grey too, and shades near it are theirs.
+bool EmptyOutputPixel(const uint8_t* p) {
+  return p[0] == kEmptyOutputGrey && p[1] == kEmptyOutputGrey && p[2] == kEmptyOutputGrey;
+}
+
+// The share of the screenshot's pixels in a rectangle that pass `test`.
+template <typename Test>
+double Share(const frames::RgbaImage& image, int left, int top, int right, int bottom, Test test) {
+  long passing = 0, all = 0;
   for (int y = top; y < bottom; ++y) {
     for (int x = left; x < right; ++x) {
-      const uint8_t* p = image.At(x, y);
-      lit += (p[0] + p[1] + p[2]) > 60;
+      passing += test(image.At(x, y));
       ++all;
     }
   }
-  return all ? static_cast<double>(lit) / static_cast<double>(all) : 0;
+  return all ? static_cast<double>(passing) / static_cast<double>(all) : 0;
+}
+
+// Pixels of the screenshot that are neither (nearly) black nor the empty
+// output's grey.
+double LitShare(const frames::RgbaImage& image, int left, int top, int right, int bottom) {
+  return Share(image, left, top, right, bottom,
+               [](const uint8_t* p) { return (p[0] + p[1] + p[2]) > 60 && !EmptyOutputPixel(p); });
+}
+
+// Pixels of the empty output's grey: where nothing of ours is drawn.
+double EmptyShare(const frames::RgbaImage& image, int left, int top, int right, int bottom) {
+  return Share(image, left, top, right, bottom, EmptyOutputPixel);
 }
 
 class WaylandWindowTest : public ::testing::Test {
@@ -171,12 +194,13 @@ class WaylandWindowTest : public ::testing::Test {
 
   // A screenshot of the output once it shows a picture over `share` of the
   // area (a kaleidoscope fills its window); an empty image when none came.
-  frames::RgbaImage ShotWhenLit(const std::string& name, double share, int expectWidth = 0) {
+  frames::RgbaImage ShotWhenLit(const std::string& name, double share, int expectWidth = 0,
+                                const std::string& output = "HEADLESS-1") {
     frames::RgbaImage image;
     const std::string path = scratch_.File(name + ".png");
     WaitFor([&] {
       std::string error;
-      if (!sway_.Screenshot("HEADLESS-1", path) || !frames::ReadPng(path, &image, &error)) return false;
+      if (!sway_.Screenshot(output, path) || !frames::ReadPng(path, &image, &error)) return false;
       if (expectWidth && image.width != expectWidth) return false;
       return LitShare(image, 0, 0, image.width, image.height) > share;
     });
@@ -211,9 +235,15 @@ TEST_F(WaylandWindowTest, WindowDrawsTheKaleidoscopeAndFollowsItsSize) {
 
   // The output grows; the tiled window with it, and the drawing follows.
   ASSERT_TRUE(sway_.Message("output HEADLESS-1 mode 800x600"));
-  frames::RgbaImage grown = ShotWhenLit("window-resized", kLit, 800);
+  // The kaleidoscope's own corners may be black; sway's flat grey fills the
+  // corner while the drawing keeps its old size, and must go once it follows.
+  frames::RgbaImage grown;
+  WaitFor([&] {
+    grown = ShotWhenLit("window-resized", kLit, 800);
+    return grown.width == 800 && EmptyShare(grown, 640, 400, 800, 600) < 0.5;
+  });
   ASSERT_EQ(grown.width, 800);
-  EXPECT_GT(LitShare(grown, 640, 400, 800, 600), kLit / 2) << "the corner beyond the old size stays undrawn";
+  EXPECT_LT(EmptyShare(grown, 640, 400, 800, 600), 0.5) << "the corner beyond the old size stays undrawn";
   EXPECT_TRUE(program->Running()) << program->Errors();
 }
 
@@ -273,18 +303,30 @@ TEST_F(WaylandWindowTest, SignalsEndTheWindowCleanly) {
   }
 }
 
+// -window and /s alike, each on a compositor of its own that dies under it.
 TEST_F(WaylandWindowTest, CompositorDeathEndsTheRunWithOneLine) {
-  auto program = StartWindow();
-  ShotWhenLit("before-death", kLit);
-  sway_.Kill();
-  // Well under the deadline on an idle machine; the deadline only bounds a hang.
-  EXPECT_EQ(program->Wait(), 1);
-  EXPECT_EQ(program->Errors(), "harbor-lights: Wayland: lost the connection to the compositor\n");
+  for (const char* mode : {"-window", "/s"}) {
+    SCOPED_TRACE(mode);
+    SwayServer sway;
+    ASSERT_TRUE(sway.Start()) << ReadFile(sway.RuntimeFolder() + "/sway.log");
+    Program program(SessionEnvironment(sway), {mode}, scratch_.File("stderr-death"));
+    const std::string path = scratch_.File("before-death.png");
+    EXPECT_TRUE(WaitFor([&] {
+      frames::RgbaImage image;
+      std::string error;
+      return sway.Screenshot("HEADLESS-1", path) && frames::ReadPng(path, &image, &error) &&
+             LitShare(image, 0, 0, image.width, image.height) > kLit;
+    })) << program.Errors();
+    sway.Kill();
+    // Well under the deadline on an idle machine; the deadline only bounds a hang.
+    EXPECT_EQ(program.Wait(), 1);
+    EXPECT_EQ(program.Errors(), "harbor-lights: Wayland: lost the connection to the compositor\n");
+  }
 }
 
+// -window and each of /s's surfaces alike.
 TEST_F(WaylandWindowTest, AnOutputAtScaleTwoGetsABufferOfTwiceTheSize) {
   ASSERT_TRUE(sway_.Message("output HEADLESS-1 scale 2"));
-  auto program = StartWindow();
   // The 640×360 output shows a 320×180 logical window. A buffer of that
   // logical size, scaled up, repeats each pixel in pairs; ours, twice the
   // size, differs from its neighbour all over the picture.
@@ -300,29 +342,35 @@ TEST_F(WaylandWindowTest, AnOutputAtScaleTwoGetsABufferOfTwiceTheSize) {
     }
     return pairs ? static_cast<double>(differing) / static_cast<double>(pairs) : 0.0;
   };
-  // The first frames may come before the window learns its output's scale.
-  frames::RgbaImage shot;
-  WaitFor([&] {
-    shot = ShotWhenLit("scale-2", kLit, 640);
-    return shot.width == 640 && differingShare(shot) > 0.05;
-  });
-  ASSERT_EQ(shot.width, 640);
-  EXPECT_GT(differingShare(shot), 0.05);
+  for (const char* mode : {"-window", "/s"}) {
+    SCOPED_TRACE(mode);
+    Program program(SessionEnvironment(sway_), {mode}, scratch_.File("stderr"));
+    // The first frames may come before the window learns its output's scale.
+    frames::RgbaImage shot;
+    WaitFor([&] {
+      shot = ShotWhenLit(std::string("scale-2") + (mode[0] == '/' ? "-saver" : "-window"), kLit, 640);
+      return shot.width == 640 && differingShare(shot) > 0.05;
+    });
+    ASSERT_EQ(shot.width, 640);
+    EXPECT_GT(differingShare(shot), 0.05);
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(), 0) << program.Errors();
+  }
 }
 
-// /s on a compositor: a full-screen window that shows the kaleidoscope and
-// ends on a key with status 0, as the close policy has it.
+// /s on a compositor: a full-screen surface that shows the kaleidoscope and
+// ends on a key with status 0, as the close policy has it. On sway it is an
+// overlay-layer surface, no window of the tree.
 TEST_F(WaylandWindowTest, SaverCoversTheOutputAndEndsOnAKey) {
   Program program(SessionEnvironment(sway_), {"/s"}, scratch_.File("stderr"));
-  std::string tree;
-  ASSERT_TRUE(WaitFor([&] {
-    return sway_.Message("-t get_tree", &tree) && tree.find("\"app_id\": \"harbor-lights\"") != std::string::npos;
-  })) << program.Errors();
   frames::RgbaImage shot = ShotWhenLit("saver", kLit, 640);
   ASSERT_EQ(shot.width, 640);
   // Both halves show the picture: the window covers the output.
   EXPECT_GT(LitShare(shot, 0, 0, 320, 360), kLit / 2);
   EXPECT_GT(LitShare(shot, 320, 0, 640, 360), kLit / 2);
+  std::string tree;
+  ASSERT_TRUE(sway_.Message("-t get_tree", &tree));
+  EXPECT_EQ(tree.find("harbor-lights"), std::string::npos) << "a toplevel where layer-shell is offered";
   EXPECT_TRUE(program.Running()) << program.Errors();
   EXPECT_EQ(PressUntilEnded(sway_, program, "wtype -s 300 -k space"), 0) << program.Errors();
   EXPECT_EQ(program.Errors(), "");
@@ -339,6 +387,131 @@ TEST_F(WaylandWindowTest, ASecondSaverLeavesTheFirstAlone) {
   EXPECT_EQ(second.Errors(), "harbor-lights: a saver already runs in this Wayland session\n");
   EXPECT_TRUE(first.Running()) << first.Errors();
   EXPECT_EQ(PressUntilEnded(sway_, first, "wtype -s 300 -k space"), 0) << first.Errors();
+}
+
+// Every quarter of a screenshot shows the picture: a kaleidoscope fills it.
+void ExpectFilled(const frames::RgbaImage& shot, const std::string& what) {
+  const int w = shot.width / 2, h = shot.height / 2;
+  for (int qx = 0; qx < 2; ++qx) {
+    for (int qy = 0; qy < 2; ++qy) {
+      EXPECT_GT(LitShare(shot, qx * w, qy * h, qx * w + w, qy * h + h), kLit / 2)
+          << what << ", quarter " << qx << "," << qy;
+    }
+  }
+}
+
+// /s covers every output with a surface of its own, each with a whole
+// kaleidoscope; an output added while it runs gets its surface too, and the
+// saver still ends on a key. One output alone is drawn straight into its
+// surface, several through one drawing of the layout: an output added moves
+// the saver from the first way to the second, or adds to the second.
+TEST_F(WaylandWindowTest, SaverCoversEveryOutputAndOneAddedLater) {
+  struct Case {
+    const char* name;
+    int outputsAtStart;
+  };
+  const Case cases[] = {{"one output at the start", 1}, {"two outputs at the start", 2}};
+  int outputs = 1;  // sway's, shared by the cases
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    while (outputs < c.outputsAtStart) {
+      ASSERT_TRUE(sway_.Message("create_output"));
+      ++outputs;
+      const std::string name = "HEADLESS-" + std::to_string(outputs);
+      ASSERT_TRUE(sway_.Message("output " + name + " mode 800x450 pos " + std::to_string(640 + 800 * (outputs - 2)) +
+                                " 0"));
+    }
+    Program program(SessionEnvironment(sway_), {"/s"}, scratch_.File("stderr"));
+    for (int k = 1; k <= outputs; ++k) {
+      const std::string name = "HEADLESS-" + std::to_string(k);
+      ExpectFilled(ShotWhenLit("saver-" + name, kLit, 0, name), name);
+    }
+    ASSERT_TRUE(sway_.Message("create_output"));
+    ++outputs;
+    const std::string added = "HEADLESS-" + std::to_string(outputs);
+    ASSERT_TRUE(sway_.Message("output " + added + " mode 640x360 pos 0 450"));
+    ExpectFilled(ShotWhenLit("saver-added-" + added, kLit, 640, added), "the output added");
+    ExpectFilled(ShotWhenLit("saver-HEADLESS-1-after", kLit, 640, "HEADLESS-1"), "the first output, after");
+    EXPECT_TRUE(program.Running()) << program.Errors();
+    EXPECT_EQ(PressUntilEnded(sway_, program, "wtype -s 300 -k space"), 0) << program.Errors();
+    EXPECT_EQ(program.Errors(), "");
+  }
+}
+
+// The pointer, through a virtual pointer of ours: a button ends /s, and so
+// does travel beyond the threshold (50 pixels) from where the pointer was
+// first seen; travel within it does not. The first small step makes the
+// pointer appear over the saver, which takes that place as its reference.
+TEST_F(WaylandWindowTest, PointerEndsTheSaverAsThePolicySays) {
+  struct Case {
+    const char* name;
+    const char* steps;
+    bool ends;
+  };
+  const Case cases[] = {
+      {"a button", "by 1 0 wait 100 click", true},
+      {"travel within the threshold", "by 1 0 wait 100 by 30 0 wait 100 by 0 -30", false},
+      {"travel beyond the threshold", "by 1 0 wait 100 by 30 0 wait 100 by 30 0", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program program(SessionEnvironment(sway_), {"/s"}, scratch_.File("stderr"));
+    ShotWhenLit("before-pointer", kLit, 640);
+    const std::string pointer = std::string(HL_VIRTUAL_POINTER) + " -s 300 " + c.steps;
+    if (c.ends) {
+      // Like wtype's keyboard, the pointer exists only while it runs: moved
+      // again when the program missed it.
+      EXPECT_EQ(PressUntilEnded(sway_, program, pointer), 0) << program.Errors();
+    } else {
+      ASSERT_EQ(sway_.Run(pointer), 0) << pointer;
+      // The steps have reached the compositor (the pointer waits for its
+      // answers), and a close would follow at once: a pause lets it show.
+      Pause(500);
+      EXPECT_TRUE(program.Running()) << program.Errors();
+      EXPECT_EQ(PressUntilEnded(sway_, program, "wtype -s 300 -k space"), 0) << program.Errors();
+    }
+    EXPECT_EQ(program.Errors(), "");
+  }
+}
+
+// Losing the keyboard after having had it ends /s, as losing activation
+// does: wtype's keyboard comes, presses no key (a modifier changes state
+// only), and goes. The protocol log shows that no key came.
+TEST_F(WaylandWindowTest, LosingTheKeyboardEndsTheSaver) {
+  std::vector<std::string> environment = SessionEnvironment(sway_);
+  environment.push_back("WAYLAND_DEBUG=1");
+  Program program(environment, {"/s"}, scratch_.File("stderr"));
+  ShotWhenLit("before-focus-loss", kLit, 640);
+  EXPECT_EQ(PressUntilEnded(sway_, program, "wtype -s 300 -M shift -m shift"), 0);
+  const std::string log = program.Errors();
+  EXPECT_NE(log.find("wl_keyboard@"), std::string::npos) << "no keyboard ever came";
+  EXPECT_NE(log.find(".leave("), std::string::npos);
+  EXPECT_EQ(log.find(".key("), std::string::npos) << "a key, not the focus loss, ended it";
+}
+
+// Over the saver the cursor is hidden: when the pointer enters a surface of
+// ours, the program answers that enter's serial with no cursor image.
+TEST_F(WaylandWindowTest, TheCursorIsHiddenOverTheSaver) {
+  std::vector<std::string> environment = SessionEnvironment(sway_);
+  environment.push_back("WAYLAND_DEBUG=1");
+  Program program(environment, {"/s"}, scratch_.File("stderr"));
+  ShotWhenLit("before-cursor", kLit, 640);
+  auto hidden = [&] {
+    const std::string log = program.Errors();
+    const size_t pointer = log.find("wl_pointer@");
+    const size_t enter = pointer == std::string::npos ? pointer : log.find(".enter(", pointer);
+    if (enter == std::string::npos) return false;
+    const std::string serial = log.substr(enter + 7, log.find(',', enter) - enter - 7);
+    return log.find(".set_cursor(" + serial + ", nil, 0, 0)", enter) != std::string::npos;
+  };
+  // The pointer is moved again when the program missed it (see PressUntilEnded).
+  for (int attempt = 0; attempt < 5 && !hidden(); ++attempt) {
+    ASSERT_EQ(sway_.Run(std::string(HL_VIRTUAL_POINTER) + " -s 300 by 1 0"), 0);
+    WaitFor(hidden, 5);
+  }
+  EXPECT_TRUE(hidden()) << program.Errors().substr(0, 4000);
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(), 0);
 }
 
 // Weston offers no layer-shell: /s there is a full-screen xdg toplevel (the
@@ -378,6 +551,36 @@ TEST(WestonTest, SaverIsAFullScreenWindowWithoutLayerShell) {
   }
   kill(weston, SIGTERM);
   waitpid(weston, nullptr, 0);
+}
+
+// A compositor that rejects a request with a protocol error ends the run with
+// one line naming the error and the object, status 1, and no hang. Ours
+// refuses the first bind of wl_compositor.
+TEST(ProtocolErrorTest, ARejectedRequestEndsTheRunWithOneLine) {
+  ScratchFolder runtime("protocol-error");
+  ASSERT_EQ(chmod(runtime.Path().c_str(), 0700), 0);
+  const pid_t compositor = fork();
+  if (compositor == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 1);
+    setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    execl(HL_REFUSING_COMPOSITOR, HL_REFUSING_COMPOSITOR, "wayland-err", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_TRUE(WaitFor([&] { return access(runtime.File("wayland-err").c_str(), F_OK) == 0; }));
+  for (const char* mode : {"/s", "-window"}) {
+    SCOPED_TRACE(mode);
+    Program program({"PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + runtime.Path(), "WAYLAND_DISPLAY=wayland-err"},
+                    {mode}, runtime.File("stderr"));
+    // The deadline only bounds a hang.
+    EXPECT_EQ(program.Wait(), 1);
+    const std::string errors = program.Errors();
+    EXPECT_EQ(errors.rfind("harbor-lights: Wayland: protocol error 7 on wl_compositor ", 0), 0u) << errors;
+    EXPECT_NE(errors.find(": refused, as the test asks\n"), std::string::npos) << "the compositor's words";
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  }
+  kill(compositor, SIGTERM);
+  waitpid(compositor, nullptr, 0);
 }
 
 // Which window system a run takes, seen from the one line it prints when

@@ -9,7 +9,7 @@ packages=(
   # libraries the program links
   libjpeg62-turbo-dev libpng-dev libisal-dev libgl-dev libglu1-mesa-dev libegl-dev
   libgl1-mesa-dri libegl-mesa0 libglx-mesa0
-  libx11-dev libxrandr-dev libxinerama-dev libxfixes-dev libxdamage-dev libgtk-3-dev
+  libx11-dev libxext-dev libxss-dev libxrandr-dev libxinerama-dev libxfixes-dev libxdamage-dev libxtst-dev libgtk-3-dev
   libwayland-dev wayland-protocols libxkbcommon-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -65,9 +65,10 @@ void RunFrameLoop(WindowHandle window, const RunOptions& options, const FrameFun
       DispatchMessage(message);
       continue;
     }
-    // A compositor that has not asked for the next frame yet gets none: the
-    // wait ends on its callback, on input or after a while, and the loop looks
-    // at the messages and the termination request again.
+    // A compositor that has not asked for the next frame yet gets none, nor
+    // does a window nobody can see: the wait ends on the window system's next
+    // event or after a while, and the loop looks at the messages and the
+    // termination request again. The renderer's clock runs on meanwhile.
     if (WindowSystem* system = CurrentWindowSystem(); system && IsWindow(window) && !system->FrameWanted(window)) {
       system->WaitForEvents(kFrameWaitMilliseconds);
       continue;

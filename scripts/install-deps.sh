@@ -25,6 +25,11 @@ packages=(
   g++-mingw-w64-x86-64 nasm wine wine64 googletest
 )
 
+# --bench: also the peer the benchmarks compare with (make bench); no test needs it.
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(xscreensaver-gl)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -54,7 +54,9 @@ void ReleaseGlContext(GlContextHandle context) {
   DeleteGlContext(context);
 }
 
-void RunFrameLoop(WindowHandle window, const RunOptions& options, const FrameFunction& frame) {
+void RunFrameLoop(WindowHandle window, const RunOptions& options, const FrameFunction& frame,
+                  const std::function<void()>& afterFirstFrame) {
+  bool firstFrameShown = false;
   const std::unique_ptr<FpsOverlay> overlay = options.fpsOverlay ? std::make_unique<FpsOverlay>() : nullptr;
   activeOverlay = overlay.get();
   for (;;) {
@@ -85,6 +87,10 @@ void RunFrameLoop(WindowHandle window, const RunOptions& options, const FrameFun
       overlay->Draw();
     }
     if (present) SwapBuffers(window);
+    if (!firstFrameShown) {
+      firstFrameShown = true;
+      if (afterFirstFrame) afterFirstFrame();
+    }
     if (overlay) {
       const int64_t before = QueryPerformanceCounter();
       platform::Sleep(options.frameDelayMilliseconds);

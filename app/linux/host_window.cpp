@@ -11,11 +11,14 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "platform/error_sink.h"
 #include "platform/termination.h"
 #include "platform/window_system.h"
 #include "renderer/kaleidoscope_renderer.h"
+#include "scenes/zoom_decode_ahead.h"
 #include "shell/frame_loop.h"
 #include "shell/monitor_views.h"
 #include "shell/saver_settings.h"
@@ -135,19 +138,43 @@ int RunOnWindow(const LongOptions& options, const RunOptions& run, const SaverSe
   }
   const int width = rect.right - rect.left, height = rect.bottom - rect.top;
 
+  // The first frame's pictures decode on the other core while the GL driver
+  // loads and the context is made (the user's own pictures are read by the
+  // scene itself).
+  std::thread ahead;
+  if (own.pictureFolder.empty()) {
+    try {
+      ahead = DecodeFirstPicturesAhead();
+    } catch (const std::system_error&) {
+      // No thread to be had: the scene decodes them itself.
+    }
+  }
+  auto joinAhead = [&ahead] {
+    if (ahead.joinable()) ahead.join();
+  };
+
   // The daemon shows what we write on standard error; a dialog box over a
   // locked screen would help nobody.
   if (const char* failure = SetUpPixelFormat(window)) {
+    joinAhead();
+    ReleasePicturesDecodedAhead();
     Fail(failure);
     return 1;
   }
   const GlContextHandle context = CreateCurrentGlContext(window);
-  if (!context) return 1;
+  joinAhead();
+  if (!context) {
+    ReleasePicturesDecodedAhead();
+    return 1;
+  }
 
   auto renderer = std::make_unique<KaleidoscopeRenderer>();
   renderer->sceneOptions = run.scene;
   renderer->sceneOptions.pictureFolder = own.pictureFolder;
-  renderer->sceneOptions.warmDriverAtStart = true;  // a long run: the driver's shaders all at start
+  // A long run: every picture decoded and each of the driver's shaders made
+  // early, but after the first frame, which shows as soon as it can.
+  renderer->sceneOptions.deferHiddenPictures = true;
+  renderer->sceneOptions.warmDriverAfterFirstFrame = true;
   renderer->Create(width, height);
   hostRenderer = renderer.get();
   // The daemon's window and the root window cover the screen; -window-id's
@@ -159,7 +186,12 @@ int RunOnWindow(const LongOptions& options, const RunOptions& run, const SaverSe
   ShowWindow(window, 0);
 
   const bool mirrors = own.useMirrors != 0;
-  RunFrameLoop(window, run, [&] { return renderer->Frame(mirrors); });
+  RunFrameLoop(
+      window, run, [&] { return renderer->Frame(mirrors); },
+      [&] {
+        if (renderer->scene) renderer->scene->FinishStartUp();
+      });
+  ReleasePicturesDecodedAhead();  // any that no frame took
 
   hostRenderer = nullptr;
   renderer->Destroy();

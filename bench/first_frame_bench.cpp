@@ -42,20 +42,20 @@ struct Program {
   std::vector<double> milliseconds;
 };
 
-// Whether the window shows anything: some lit pixels among every fourth (the
-// peer starts with one small shape on black, we with a full frame).
+// Whether the window shows anything: a lit pixel among every fourth (the
+// peer's first frames show one small shape on black, ours a full picture).
 bool Lit(Display* display, Window window) {
   XImage* image = XGetImage(display, window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
   if (!image) return false;
-  long lit = 0;
-  for (int y = 0; y < kHeight; y += 2) {
-    for (int x = 0; x < kWidth; x += 2) {
+  bool lit = false;
+  for (int y = 0; y < kHeight && !lit; y += 2) {
+    for (int x = 0; x < kWidth && !lit; x += 2) {
       const unsigned long pixel = XGetPixel(image, x, y);
-      if (((pixel >> 16) & 0xff) > 24 || ((pixel >> 8) & 0xff) > 24 || (pixel & 0xff) > 24) ++lit;
+      lit = ((pixel >> 16) & 0xff) > 24 || ((pixel >> 8) & 0xff) > 24 || (pixel & 0xff) > 24;
     }
   }
   XDestroyImage(image);
-  return lit >= 64;
+  return lit;
 }
 
 // One start; the milliseconds to the first lit frame, or a negative number.

@@ -15,6 +15,8 @@
 #include <X11/extensions/scrnsaver.h>
 #include <poll.h>
 
+#include "platform/x11/display_power.h"
+
 namespace platform {
 namespace {
 
@@ -104,24 +106,24 @@ bool X11Backend::DisplayOff(bool now) {
   if (!now && displayAsked_ && time - displayAskedAt_ < kDisplayPollInterval) return displayOff_;
   displayAsked_ = true;
   displayAskedAt_ = time;
-  bool off = false;
+  DisplayPower power;
+  power.dpms = dpms_;
   if (dpms_) {
     CARD16 level = DPMSModeOn;
     BOOL enabled = False;
-    if (DPMSInfo(display_, &level, &enabled) && enabled && level != DPMSModeOn) off = true;
-  }
-  if (saverEventBase_ >= 0 && !off) {
-    // NOTE: an external saver is a window some program draws in, perhaps the
-    // very window we were given: only the server's own blanking and pattern
-    // hide the screen.
-    XScreenSaverInfo info{};
-    if (XScreenSaverQueryInfo(display_, root_, &info) && info.state == ScreenSaverOn &&
-        info.kind != ScreenSaverExternal) {
-      off = true;
+    if (DPMSInfo(display_, &level, &enabled)) {
+      power.dpmsEnabled = enabled;
+      power.dpmsLevel = level;
     }
   }
-  displayOff_ = off;
-  return off;
+  XScreenSaverInfo info{};
+  if (saverEventBase_ >= 0 && XScreenSaverQueryInfo(display_, root_, &info)) {
+    power.saverExtension = true;
+    power.saverState = info.state;
+    power.saverKind = info.kind;
+  }
+  displayOff_ = DisplayShowsNothing(power);
+  return displayOff_;
 }
 
 bool X11Backend::FrameWanted(WindowHandle handle) {

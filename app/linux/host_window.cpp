@@ -11,14 +11,11 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "platform/error_sink.h"
 #include "platform/termination.h"
 #include "platform/window_system.h"
 #include "renderer/kaleidoscope_renderer.h"
-#include "scenes/zoom_decode_ahead.h"
 #include "shell/frame_loop.h"
 #include "shell/monitor_views.h"
 #include "shell/saver_settings.h"
@@ -138,41 +135,23 @@ int RunOnWindow(const LongOptions& options, const RunOptions& run, const SaverSe
   }
   const int width = rect.right - rect.left, height = rect.bottom - rect.top;
 
-  // The first frame's pictures decode on the other core while the GL driver
-  // loads and the context is made (the user's own pictures are read by the
-  // scene itself).
-  std::thread ahead;
-  if (own.pictureFolder.empty()) {
-    try {
-      ahead = DecodeFirstPicturesAhead();
-    } catch (const std::system_error&) {
-      // No thread to be had: the scene decodes them itself.
-    }
-  }
-  auto joinAhead = [&ahead] {
-    if (ahead.joinable()) ahead.join();
-  };
-
   // The daemon shows what we write on standard error; a dialog box over a
   // locked screen would help nobody.
   if (const char* failure = SetUpPixelFormat(window)) {
-    joinAhead();
-    ReleasePicturesDecodedAhead();
     Fail(failure);
     return 1;
   }
   const GlContextHandle context = CreateCurrentGlContext(window);
-  joinAhead();
-  if (!context) {
-    ReleasePicturesDecodedAhead();
-    return 1;
-  }
+  if (!context) return 1;
 
   auto renderer = std::make_unique<KaleidoscopeRenderer>();
   renderer->sceneOptions = run.scene;
   renderer->sceneOptions.pictureFolder = own.pictureFolder;
   // A long run: every picture decoded and each of the driver's shaders made
   // early, but after the first frame, which shows as soon as it can.
+  // NOTE: the first frame decodes its own picture. Decoding it on a thread
+  // while the driver loads saved about 7 ms, but the heap of a ten-minute
+  // run then kept growing, a megabyte at a time; without it, it stays flat.
   renderer->sceneOptions.deferHiddenPictures = true;
   renderer->sceneOptions.warmDriverAfterFirstFrame = true;
   renderer->Create(width, height);
@@ -191,7 +170,6 @@ int RunOnWindow(const LongOptions& options, const RunOptions& run, const SaverSe
       [&] {
         if (renderer->scene) renderer->scene->FinishStartUp();
       });
-  ReleasePicturesDecodedAhead();  // any that no frame took
 
   hostRenderer = nullptr;
   renderer->Destroy();

@@ -33,7 +33,10 @@ run: deps
 	@scripts/run.sh $(BUILD)
 
 bench: build
+	@scripts/install-deps.sh --bench
 	@$(BUILD)/bench/harbor-lights-bench
+	@$(BUILD)/bench/hidden-window-bench
+	@$(BUILD)/bench/first-frame-bench
 
 # The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps

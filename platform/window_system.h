@@ -80,7 +80,9 @@ class WindowSystem {
   virtual bool ClaimSaverDisplay() { return true; }
   // False while the window system has not yet asked for the window's next
   // frame (a compositor paces frames by its own callbacks, and sends none for
-  // a surface it does not show). Backends that draw whenever asked say true.
+  // a surface it does not show), or while nothing of the window can be seen
+  // (X11: unmapped itself or through an ancestor, covered whole, the display
+  // blanked or powered down). Backends that draw whenever asked say true.
   virtual bool FrameWanted(WindowHandle) { return true; }
   // Blocks until the window system sends something or `timeoutMilliseconds`
   // pass, whichever is first; a signal ends the wait too.

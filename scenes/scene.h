@@ -55,6 +55,10 @@ class Scene {
   virtual bool CutsWedges() { return false; }
   virtual void DrawWedge(const WedgeCopy& copy) { (void)copy; }
 
+  // Called once, right after the first frame has been shown, with the same
+  // GL context current: the start-up work that only later frames need.
+  virtual void FinishStartUp() {}
+
   // The renderer deletes its scene through this pointer type.
   virtual ~Scene() = default;
 

@@ -23,6 +23,10 @@ struct SceneOptions {
   // the memory they take is all taken then. The window modes set it; a
   // render, which may draw one frame, does not.
   bool warmDriverAtStart = false;
+  // The same warm-up, and the decoding of every picture still pending, once
+  // the first frame has been shown (Scene::FinishStartUp): a saver's first
+  // frame comes sooner, and its later frames never wait for a picture.
+  bool warmDriverAfterFirstFrame = false;
 };
 
 }  // namespace hl

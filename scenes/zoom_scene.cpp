@@ -135,6 +135,17 @@ void ZoomScene::Update() {
   }
 }
 
+void ZoomScene::FinishStartUp() {
+  if (!renderer->sceneOptions.warmDriverAfterFirstFrame) return;
+  for (int slot = 0; slot < kZoomLayers; ++slot) {
+    if (!picturePending[slot]) continue;
+    picturePending[slot] = false;
+    LoadPicture(slot);
+  }
+  // Into one pixel of the back buffer, which the next frame clears whole.
+  fastPaths_.WarmUpDriver(*this);
+}
+
 void ZoomScene::LoadShownPictures() {
   for (int i = 0; i < kZoomLayers; ++i) {
     const int slot = layers[i].textureIndex;

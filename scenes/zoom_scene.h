@@ -62,6 +62,7 @@ class ZoomScene : public Scene {
   void End() override;
   bool CutsWedges() override { return true; }
   void DrawWedge(const WedgeCopy& copy) override;
+  void FinishStartUp() override;
 
   std::unique_ptr<ZoomLayer[]> layers;
   std::unique_ptr<PictureTexture[]> textures;

@@ -9,7 +9,7 @@ packages=(
   # libraries the program links
   libjpeg62-turbo-dev libpng-dev libisal-dev libgl-dev libglu1-mesa-dev libegl-dev
   libgl1-mesa-dri libegl-mesa0 libglx-mesa0
-  libx11-dev libxrandr-dev libxinerama-dev libxfixes-dev libxdamage-dev libgtk-3-dev
+  libx11-dev libxext-dev libxss-dev libxrandr-dev libxinerama-dev libxfixes-dev libxdamage-dev libxtst-dev libgtk-3-dev
   libwayland-dev wayland-protocols libxkbcommon-dev
   # unpacking the wlroots source package that the layer-shell protocol comes from
   xz-utils
@@ -26,6 +26,11 @@ packages=(
   # the Windows screen saver: cross compilers, libjpeg's SIMD, tests under Wine
   g++-mingw-w64-x86-64 nasm wine wine64 googletest
 )
+
+# --bench: also the peer the benchmarks compare with (make bench); no test needs it.
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(xscreensaver-gl)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

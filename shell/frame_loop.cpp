@@ -54,7 +54,9 @@ void ReleaseGlContext(GlContextHandle context) {
   DeleteGlContext(context);
 }
 
-void RunFrameLoop(WindowHandle window, const RunOptions& options, const FrameFunction& frame) {
+void RunFrameLoop(WindowHandle window, const RunOptions& options, const FrameFunction& frame,
+                  const std::function<void()>& afterFirstFrame) {
+  bool firstFrameShown = false;
   const std::unique_ptr<FpsOverlay> overlay = options.fpsOverlay ? std::make_unique<FpsOverlay>() : nullptr;
   activeOverlay = overlay.get();
   for (;;) {
@@ -65,9 +67,10 @@ void RunFrameLoop(WindowHandle window, const RunOptions& options, const FrameFun
       DispatchMessage(message);
       continue;
     }
-    // A compositor that has not asked for the next frame yet gets none: the
-    // wait ends on its callback, on input or after a while, and the loop looks
-    // at the messages and the termination request again.
+    // A compositor that has not asked for the next frame yet gets none, nor
+    // does a window nobody can see: the wait ends on the window system's next
+    // event or after a while, and the loop looks at the messages and the
+    // termination request again. The renderer's clock runs on meanwhile.
     if (WindowSystem* system = CurrentWindowSystem(); system && IsWindow(window) && !system->FrameWanted(window)) {
       system->WaitForEvents(kFrameWaitMilliseconds);
       continue;
@@ -84,6 +87,10 @@ void RunFrameLoop(WindowHandle window, const RunOptions& options, const FrameFun
       overlay->Draw();
     }
     if (present) SwapBuffers(window);
+    if (!firstFrameShown) {
+      firstFrameShown = true;
+      if (afterFirstFrame) afterFirstFrame();
+    }
     if (overlay) {
       const int64_t before = QueryPerformanceCounter();
       platform::Sleep(options.frameDelayMilliseconds);

@@ -35,7 +35,10 @@ using FrameFunction = std::function<bool()>;
 // With the run's fpsOverlay the frame-rate overlay is drawn over each frame
 // before the swap, in the viewport the frame leaves set; when the frame is not
 // swapped (a front-buffer scene) it is drawn all the same.
-void RunFrameLoop(platform::WindowHandle window, const RunOptions& options, const FrameFunction& frame);
+// `afterFirstFrame`, when given, runs once right after the first frame has
+// been presented: start-up work that only later frames need.
+void RunFrameLoop(platform::WindowHandle window, const RunOptions& options, const FrameFunction& frame,
+                  const std::function<void()>& afterFirstFrame = nullptr);
 
 // The running loop's overlay, for tests; nullptr when none runs.
 const FpsOverlay* ActiveFpsOverlay();

@@ -276,14 +276,25 @@ bool RunSaverWindow(WindowHandle parent, int showCommand, const RunOptions& opti
   renderer = ownedRenderer.get();
   renderer->sceneOptions = options.scene;
   renderer->sceneOptions.pictureFolder = settings->pictureFolder;
-  renderer->sceneOptions.warmDriverAtStart = true;  // a long run: the driver's shaders all at start
+  // A long run: every picture decoded and each of the driver's shaders made
+  // early, but after the first frame, which shows as soon as it can.
+  renderer->sceneOptions.deferHiddenPictures = true;
+  renderer->sceneOptions.warmDriverAfterFirstFrame = true;
   if (runMode == RunSaver) pictureDecodeInterrupted = InputClosesStartingSaver;
   renderer->Create(width, height);
   pictureDecodeInterrupted = nullptr;
   if (runMode == RunSaver) UpdateMonitorViews(*renderer, window, MonitorPolicy::kFullScreen);
   ShowWindow(window, showCommand);
 
-  RunFrameLoop(window, options, [] { return renderer->Frame(settings->useMirrors != 0); });
+  RunFrameLoop(
+      window, options, [] { return renderer->Frame(settings->useMirrors != 0); },
+      [] {
+        // The pictures the first frame did not need decode now; input still
+        // closes the saver while they do.
+        if (runMode == RunSaver) pictureDecodeInterrupted = InputClosesStartingSaver;
+        if (renderer->scene) renderer->scene->FinishStartUp();
+        pictureDecodeInterrupted = nullptr;
+      });
 
   renderer->Destroy();
   ownedRenderer.reset();

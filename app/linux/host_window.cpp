@@ -147,7 +147,13 @@ int RunOnWindow(const LongOptions& options, const RunOptions& run, const SaverSe
   auto renderer = std::make_unique<KaleidoscopeRenderer>();
   renderer->sceneOptions = run.scene;
   renderer->sceneOptions.pictureFolder = own.pictureFolder;
-  renderer->sceneOptions.warmDriverAtStart = true;  // a long run: the driver's shaders all at start
+  // A long run: every picture decoded and each of the driver's shaders made
+  // early, but after the first frame, which shows as soon as it can.
+  // NOTE: the first frame decodes its own picture. Decoding it on a thread
+  // while the driver loads saved about 7 ms, but the heap of a ten-minute
+  // run then kept growing, a megabyte at a time; without it, it stays flat.
+  renderer->sceneOptions.deferHiddenPictures = true;
+  renderer->sceneOptions.warmDriverAfterFirstFrame = true;
   renderer->Create(width, height);
   hostRenderer = renderer.get();
   // The daemon's window and the root window cover the screen; -window-id's
@@ -159,7 +165,11 @@ int RunOnWindow(const LongOptions& options, const RunOptions& run, const SaverSe
   ShowWindow(window, 0);
 
   const bool mirrors = own.useMirrors != 0;
-  RunFrameLoop(window, run, [&] { return renderer->Frame(mirrors); });
+  RunFrameLoop(
+      window, run, [&] { return renderer->Frame(mirrors); },
+      [&] {
+        if (renderer->scene) renderer->scene->FinishStartUp();
+      });
 
   hostRenderer = nullptr;
   renderer->Destroy();

@@ -1,6 +1,5 @@
-// The X11 and Wayland backends follow their windows' size and destruction
-// only; the screen-saver daemon decides when anything is shown, so a window
-// here always counts as seen.
+// The X11 and Wayland backends tell the frame loop whether a window can be
+// seen through WindowSystem::FrameWanted; here a window always counts as seen.
 #include "platform/clock.h"
 #include "platform/window_system.h"
 

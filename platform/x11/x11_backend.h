@@ -6,7 +6,9 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "platform/gl_window_context.h"
@@ -23,6 +25,12 @@ struct X11WindowInfo {
   int width = 0;
   int height = 0;
   bool grabbed = false;
+  // Whether anything of it can show: mapped with every ancestor mapped, and
+  // not covered whole by other windows.
+  bool viewable = true;
+  bool fullyObscured = false;
+  // Its ancestors below the root, whose mapping decides whether it shows.
+  std::vector<Window> ancestors;
 };
 
 class X11Backend : public WindowSystem, public GlWindowBackend {
@@ -52,6 +60,10 @@ class X11Backend : public WindowSystem, public GlWindowBackend {
   // x11_events.cpp
   void PumpEvents() override;
 
+  // x11_visibility.cpp
+  bool FrameWanted(WindowHandle window) override;
+  void WaitForEvents(int timeoutMilliseconds) override;
+
   // x11_monitors.cpp
   std::vector<Rect> MonitorRects(WindowHandle window) override;
   bool ClaimSaverDisplay() override;
@@ -79,6 +91,18 @@ class X11Backend : public WindowSystem, public GlWindowBackend {
   void PostDisplayChange();
   // The monitors in root coordinates: RandR's, else Xinerama's screens.
   std::vector<Rect> ScreenMonitors();
+  // x11_visibility.cpp: asks for the screen-saver extension's events and
+  // notes which of the display's power extensions the server has.
+  void WatchDisplayPower();
+  // Starts following whether `window` shows: its own visibility and mapping,
+  // and its ancestors' mapping. Again after it moved to another parent.
+  void WatchVisibility(Window window, X11WindowInfo& info);
+  // An event about a window's mapping, visibility or power of the display;
+  // true when it was one.
+  bool TranslateVisibilityEvent(XEvent& event);
+  // Whether the display shows nothing now (blanked or powered down), asked
+  // of the server at most once a second unless `now`.
+  bool DisplayOff(bool now);
 
   Display* display_;
   int screen_;
@@ -97,6 +121,12 @@ class X11Backend : public WindowSystem, public GlWindowBackend {
   bool randrMonitors_ = false;  // RandR 1.5's monitor list
   bool monitorsChanged_ = false;
   Window saverClaim_ = 0;  // owns the display's saver selection once claimed
+  bool dpms_ = false;            // the server has DPMS and the screen can use it
+  int saverEventBase_ = -1;      // -1: no MIT-SCREEN-SAVER
+  bool displayOff_ = false;
+  bool displayAsked_ = false;
+  std::chrono::steady_clock::time_point displayAskedAt_{};
+  std::set<Window> watchedAncestors_;
 };
 
 // The module's calls (x11_display.cpp): the backend on the display $DISPLAY

@@ -57,6 +57,7 @@ X11Backend::X11Backend(Display* display)
       netWmName_(XInternAtom(display, "_NET_WM_NAME", False)),
       utf8String_(XInternAtom(display, "UTF8_STRING", False)) {
   WatchMonitors();
+  WatchDisplayPower();
 }
 
 bool X11Backend::ClaimSaverDisplay() {

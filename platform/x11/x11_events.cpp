@@ -11,7 +11,7 @@ void X11Backend::PumpEvents() {
   while (XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
-    if (!TranslateMonitorEvent(event)) Translate(event);
+    if (!TranslateMonitorEvent(event) && !TranslateVisibilityEvent(event)) Translate(event);
   }
   // One change of the monitors arrives as several RandR events.
   if (monitorsChanged_) PostDisplayChange();

@@ -13,7 +13,7 @@ namespace platform {
 namespace {
 
 constexpr long kOwnWindowEvents = KeyPressMask | ButtonPressMask | PointerMotionMask | FocusChangeMask |
-                                  EnterWindowMask | StructureNotifyMask;
+                                  EnterWindowMask | StructureNotifyMask | VisibilityChangeMask;
 
 }  // namespace
 
@@ -89,11 +89,11 @@ WindowHandle X11Backend::CreateNativeWindow(const char* className, const char* t
   info.visual = XVisualIDFromVisual(visual);
   info.width = width;
   info.height = height;
-  windows_[window] = info;
   if (style & WS_VISIBLE) {
     XMapRaised(display_, window);
   }
   XSync(display_, False);
+  WatchVisibility(window, windows_[window] = info);
   return window;
 }
 
@@ -112,16 +112,17 @@ bool X11Backend::AttachForeignWindow(WindowHandle handle) {
                            std::to_string(DefaultScreen(display_)) + " of " + DisplayString(display_));
     return false;
   }
-  // StructureNotify may be selected by any number of clients: we hear of the
-  // window's size changes and destruction and take nothing from its owner.
-  XSelectInput(display_, window, attributes.your_event_mask | StructureNotifyMask);
+  // StructureNotify and VisibilityChange may be selected by any number of
+  // clients: we hear of the window's size, mapping, visibility and
+  // destruction and take nothing from its owner.
+  XSelectInput(display_, window, attributes.your_event_mask | StructureNotifyMask | VisibilityChangeMask);
   if (trap.Failed()) return false;
   X11WindowInfo info;
   info.own = false;
   info.visual = XVisualIDFromVisual(attributes.visual);
   info.width = attributes.width;
   info.height = attributes.height;
-  windows_[window] = info;
+  WatchVisibility(window, windows_[window] = info);
   return true;
 }
 
@@ -150,6 +151,7 @@ void X11Backend::ShowNativeWindow(WindowHandle handle, int) {
   if (it == windows_.end() || !it->second.own) return;
   XMapRaised(display_, window);
   XSync(display_, False);
+  WatchVisibility(window, it->second);
   if (it->second.popup) Grab(window, it->second);
   // The cursor shape is the procedure's to choose, as the pointer is over it now.
   PostMessage(window, WM_SETCURSOR, window, 0);

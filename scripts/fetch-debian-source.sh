@@ -44,44 +44,8 @@ if [ -f "$stamp" ]; then
 fi
 
 apt_dir=$cache/apt
-mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/sources"
-
-# The deb-src twin of the machine's own main archive entry: same address,
-# suite and keyring.
-system_sources=/etc/apt/sources.list.d/debian.sources
-rm -f "$apt_dir/sources/"*
-if [ -f "$system_sources" ]; then
-  awk '
-    BEGIN { RS = ""; FS = "\n" }
-    {
-      uri = ""; suite = ""; key = ""
-      for (i = 1; i <= NF; i++) {
-        if ($i ~ /^URIs:/) { uri = $i; sub(/^URIs:[ \t]*/, "", uri); sub(/[ \t].*/, "", uri) }
-        if ($i ~ /^Suites:/) { suite = $i; sub(/^Suites:[ \t]*/, "", suite); sub(/[ \t].*/, "", suite) }
-        if ($i ~ /^Signed-By:/) { key = $i; sub(/^Signed-By:[ \t]*/, "", key) }
-      }
-      if (uri != "" && suite !~ /-/ && !done) {
-        print "Types: deb-src"; print "URIs: " uri; print "Suites: " suite
-        print "Components: main"; if (key != "") print "Signed-By: " key
-        done = 1
-      }
-    }' "$system_sources" > "$apt_dir/sources/debian-src.sources"
-elif [ -f /etc/apt/sources.list ]; then
-  awk '$1 == "deb" && $3 !~ /-/ { $1 = "deb-src"; print; exit }' /etc/apt/sources.list \
-    > "$apt_dir/sources/debian-src.list"
-fi
-if [ ! -s "$apt_dir/sources/debian-src.sources" ] && [ ! -s "$apt_dir/sources/debian-src.list" ]; then
-  echo "fetch-debian-source: no Debian archive found in the system's apt configuration" >&2
-  exit 1
-fi
-
-apt_options=(
-  -o Dir::Etc::SourceList=/dev/null
-  -o Dir::Etc::SourceParts="$apt_dir/sources"
-  -o Dir::State::Lists="$apt_dir/lists"
-  -o Dir::Cache="$apt_dir/cache"
-  -o Debug::NoLocking=1
-)
+. "$(dirname "$0")/debian-source-apt.sh"
+private_apt_for_sources "$apt_dir" fetch-debian-source
 
 echo "fetch-debian-source: fetching Debian's $package source package"
 apt-get -q "${apt_options[@]}" update >/dev/null

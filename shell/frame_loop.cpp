@@ -20,6 +20,10 @@ const FpsOverlay* activeOverlay = nullptr;
 // looks at its messages again.
 constexpr int kFrameWaitMilliseconds = 100;
 
+// While no frame is drawn the scene's time is still moved on this often, so
+// its cycles restart and its wedge count changes when they are due.
+constexpr double kHiddenTickSeconds = 0.1;
+
 double CounterSeconds(int64_t counter) {
   return static_cast<double>(counter) / static_cast<double>(QueryPerformanceFrequency());
 }
@@ -55,8 +59,18 @@ void ReleaseGlContext(GlContextHandle context) {
 }
 
 void RunFrameLoop(WindowHandle window, const RunOptions& options, const FrameFunction& frame,
-                  const std::function<void()>& afterFirstFrame) {
+                  const std::function<void()>& afterFirstFrame, const std::function<void()>& tickWhileHidden) {
   bool firstFrameShown = false;
+  int64_t lastTick = QueryPerformanceCounter();
+  // Moves the scene on when nothing has done so for a while: the frame shown
+  // again after a hidden spell is then the one the design draws at that time,
+  // with every random choice made on the way, in its order.
+  const auto tickIfDue = [&] {
+    const int64_t now = QueryPerformanceCounter();
+    if (!tickWhileHidden || CounterSeconds(now - lastTick) < kHiddenTickSeconds) return;
+    lastTick = now;
+    tickWhileHidden();
+  };
   const std::unique_ptr<FpsOverlay> overlay = options.fpsOverlay ? std::make_unique<FpsOverlay>() : nullptr;
   activeOverlay = overlay.get();
   for (;;) {
@@ -73,15 +87,18 @@ void RunFrameLoop(WindowHandle window, const RunOptions& options, const FrameFun
     // termination request again. The renderer's clock runs on meanwhile.
     if (WindowSystem* system = CurrentWindowSystem(); system && IsWindow(window) && !system->FrameWanted(window)) {
       system->WaitForEvents(kFrameWaitMilliseconds);
+      tickIfDue();
       continue;
     }
     // Nobody would see the frame: wait for the next message instead. A tenth
     // of a second at most, so that a host shown again is drawn at once.
     if (!WindowCanBeSeen(window)) {
       WaitForMessage(100);
+      tickIfDue();
       continue;
     }
     const bool present = frame();
+    lastTick = QueryPerformanceCounter();
     if (overlay) {
       overlay->FrameDrawn(CounterSeconds(QueryPerformanceCounter()));
       overlay->Draw();

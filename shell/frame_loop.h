@@ -37,8 +37,12 @@ using FrameFunction = std::function<bool()>;
 // swapped (a front-buffer scene) it is drawn all the same.
 // `afterFirstFrame`, when given, runs once right after the first frame has
 // been presented: start-up work that only later frames need.
+// `tickWhileHidden`, when given, runs about every tenth of a second while no
+// frame is drawn (nothing of the window shows, or the compositor has not asked
+// for one for that long): it moves the scene's time on without drawing.
 void RunFrameLoop(platform::WindowHandle window, const RunOptions& options, const FrameFunction& frame,
-                  const std::function<void()>& afterFirstFrame = nullptr);
+                  const std::function<void()>& afterFirstFrame = nullptr,
+                  const std::function<void()>& tickWhileHidden = nullptr);
 
 // The running loop's overlay, for tests; nullptr when none runs.
 const FpsOverlay* ActiveFpsOverlay();

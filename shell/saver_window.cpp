@@ -294,7 +294,8 @@ bool RunSaverWindow(WindowHandle parent, int showCommand, const RunOptions& opti
         if (runMode == RunSaver) pictureDecodeInterrupted = InputClosesStartingSaver;
         if (renderer->scene) renderer->scene->FinishStartUp();
         pictureDecodeInterrupted = nullptr;
-      });
+      },
+      [] { renderer->Tick(); });
 
   renderer->Destroy();
   ownedRenderer.reset();

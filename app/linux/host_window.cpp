@@ -169,7 +169,8 @@ int RunOnWindow(const LongOptions& options, const RunOptions& run, const SaverSe
       window, run, [&] { return renderer->Frame(mirrors); },
       [&] {
         if (renderer->scene) renderer->scene->FinishStartUp();
-      });
+      },
+      [&] { renderer->Tick(); });
 
   hostRenderer = nullptr;
   renderer->Destroy();

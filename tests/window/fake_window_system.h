@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/gl_window_context.h"
 #include "platform/window_system.h"
 
@@ -39,6 +40,10 @@ class FakeWindowSystem : public platform::WindowSystem {
   platform::CursorHandle ArrowCursor() override { return kArrow; }
   void ShowCursorShape(platform::CursorHandle cursor) override { cursors.push_back(cursor); }
   void ActivateScreenSaver() override { ++screenSaverStarts; }
+  // Frames are wanted while `frameWanted` says so; a wait for the next event
+  // sleeps on the clock in use (a virtual one in tests).
+  bool FrameWanted(platform::WindowHandle) override { return frameWanted; }
+  void WaitForEvents(int timeoutMilliseconds) override { platform::Sleep(static_cast<uint32_t>(timeoutMilliseconds)); }
   void PumpEvents() override {
     if (onPump) onPump();
     for (const platform::Message& m : events) platform::PostMessage(m.window, m.message, m.wParam, m.lParam);
@@ -54,6 +59,7 @@ class FakeWindowSystem : public platform::WindowSystem {
   static constexpr platform::WindowHandle kPreviewParent = 5;
 
   platform::ScreenPoint pointer;
+  bool frameWanted = true;
   std::vector<platform::Message> events;  // delivered at the next pump
   std::function<void()> onPump;
   std::vector<Created> created;

@@ -212,6 +212,36 @@ TEST_F(SaverLoopTest, LoopDrawsWhenIdleAndEndsOnAKey) {
   EXPECT_EQ(gl.log, order);
 }
 
+// While nothing of the window shows no frame is drawn or presented, but the
+// scene's time moves on about every tenth of a second, so its cycles and wedge
+// changes fall due as when drawn throughout; frames come back once it shows.
+TEST_F(SaverLoopTest, WhileHiddenTheSceneMovesOnWithoutFrames) {
+  HL_REQUIRE_CAPABILITY(HeadlessGlContext().Create(8, 8), "a headless EGL context");
+  runMode = RunSaver;
+  int updatesWhenHidden = -1, swapsWhenHidden = -1, updatesWhenShown = -1, swapsWhenShown = -1;
+  fake.onPump = [&] {
+    const uint32_t now = clock.TickCount();
+    if (now >= 100 && updatesWhenHidden < 0) {
+      updatesWhenHidden = CountingScene::updates;
+      swapsWhenHidden = gl.swaps;
+      fake.frameWanted = false;
+    }
+    if (now >= 2100 && updatesWhenShown < 0) {
+      updatesWhenShown = CountingScene::updates;
+      swapsWhenShown = gl.swaps;
+      fake.frameWanted = true;
+    }
+    if (now >= 2200 && fake.events.empty()) fake.events.push_back(Message{record.window, WM_KEYDOWN, 'A', 0});
+  };
+  ASSERT_TRUE(RunSaverWindow(kNoWindow, 10));
+  EXPECT_EQ(swapsWhenHidden, 10);
+  EXPECT_EQ(swapsWhenShown, swapsWhenHidden) << "frames drawn while nothing showed";
+  // Two seconds hidden: a tick each tenth of a second, give or take the first.
+  EXPECT_GE(updatesWhenShown - updatesWhenHidden, 19);
+  EXPECT_LE(updatesWhenShown - updatesWhenHidden, 21);
+  EXPECT_GE(gl.swaps - swapsWhenShown, 9) << "frames again once the window shows";
+}
+
 // "Use Mirrors" (and --no-mirrors) switch the mirrored wedges off: one
 // unmirrored copy of the scene a frame instead of `count` copies.
 TEST_F(SaverLoopTest, UseMirrorsOffDrawsTheSceneOnceAFrame) {

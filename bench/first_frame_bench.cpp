@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_arguments.h"
 #include "tests/support/xvfb_server.h"
 
 namespace {
@@ -109,7 +110,9 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::atoi(argv[1]) : 10;
+  double roundCount = 10;
+  bench::ReadPositiveArgument(argc, argv, 1, &roundCount, "first-frame-bench [ROUNDS [PROGRAM...]]");
+  const int rounds = static_cast<int>(roundCount);
   std::vector<Program> programs = {{"harbor-lights", {HL_PROGRAM_PATH, "-root"}, {}}};
   for (int i = 2; i < argc; ++i) programs.push_back({argv[i], {argv[i], "-root"}, {}});
   const bool peer = access(kPeerPath, X_OK) == 0;

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_arguments.h"
 #include "bench/live_window_probe.h"
 #include "tests/support/x_frame_counter.h"
 #include "tests/support/xvfb_server.h"
@@ -144,8 +145,11 @@ std::string Range(const std::vector<double>& values, const char* format) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const double seconds = argc > 1 ? std::atof(argv[1]) : 3;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+  const char* usage = "hidden-window-bench [SECONDS [ROUNDS [PROGRAM...]]]";
+  double seconds = 3, roundCount = 3;
+  bench::ReadPositiveArgument(argc, argv, 1, &seconds, usage);
+  bench::ReadPositiveArgument(argc, argv, 2, &roundCount, usage);
+  const int rounds = static_cast<int>(roundCount);
   std::vector<Program> programs = {{HL_PROGRAM_PATH, {}}};
   for (int i = 3; i < argc; ++i) programs.push_back({argv[i], {}});
 

@@ -33,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_arguments.h"
 #include "bench/live_window_probe.h"
 #include "tests/support/xvfb_server.h"
 
@@ -122,8 +123,11 @@ std::vector<double> Ratios(const std::vector<double>& a, const std::vector<doubl
 }  // namespace
 
 int main(int argc, char** argv) {
-  const double seconds = argc > 1 ? std::atof(argv[1]) : 4;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+  const char* usage = "live-frame-bench [SECONDS [ROUNDS [PROGRAM...]]]";
+  double seconds = 4, roundCount = 3;
+  bench::ReadPositiveArgument(argc, argv, 1, &seconds, usage);
+  bench::ReadPositiveArgument(argc, argv, 2, &roundCount, usage);
+  const int rounds = static_cast<int>(roundCount);
   std::vector<Variant> variants;
   variants.emplace_back("ours", std::vector<std::string>{HL_PROGRAM_PATH, "-window-id"});
   variants.emplace_back("ours GL 1.1", std::vector<std::string>{HL_PROGRAM_PATH, "-window-id"}, "-GL_ARB_multitexture");

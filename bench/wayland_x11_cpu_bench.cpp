@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_arguments.h"
 #include "bench/live_window_probe.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/sway_server.h"
@@ -108,8 +109,11 @@ void PrintRange(const char* what, std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::atoi(argv[1]) : 4;
-  const double seconds = argc > 2 ? std::atof(argv[2]) : 5.0;
+  const char* usage = "wayland-x11-cpu-bench [ROUNDS [SECONDS]]";
+  double roundCount = 4, seconds = 5.0;
+  bench::ReadPositiveArgument(argc, argv, 1, &roundCount, usage);
+  bench::ReadPositiveArgument(argc, argv, 2, &seconds, usage);
+  const int rounds = static_cast<int>(roundCount);
   testing_support::SwayServer sway;
   testing_support::XvfbServer xvfb;
   if (!testing_support::SwayServer::Available() || !sway.Start(kSize)) {

@@ -4,7 +4,7 @@
 // exec to the damage report after which the window, read back, first shows
 // something other than black. The programs take turns, round after round, so
 // that the load of a shared machine falls on all alike; the ranges print
-// with the ratio of the medians to the peer's (the GL kaleidoscope hack of
+// with the ratio of the medians to the peer's (the kaleidocycle hack of
 // xscreensaver-gl, when installed) and to our program's. Figures only:
 // nothing is asserted.
 //

@@ -5,7 +5,7 @@
 //   - the program as it is, and with GL_ARB_multitexture hidden from it
 //     (HARBOR_LIGHTS_HIDE_GL_EXTENSIONS: the plain GL 1.1 path of one blended
 //     pass per layer);
-//   - the peer, the GL kaleidoscope hack of Debian's xscreensaver-gl
+//   - the peer, the kaleidocycle hack of Debian's xscreensaver-gl
 //     (kaleidocycle -delay 10000), when it is installed;
 //   - the floor probe: two of the program's pictures, plain bilinear, as one
 //     multitextured full-screen quad (floor_probe.cpp), the least a frame of

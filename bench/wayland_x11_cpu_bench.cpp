@@ -25,6 +25,7 @@
 #include "bench/bench_arguments.h"
 #include "bench/live_window_probe.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/spawn_program.h"
 #include "tests/support/sway_server.h"
 #include "tests/support/xvfb_server.h"
 
@@ -44,25 +45,7 @@ long Frames(const std::string& countFile) {
 
 pid_t Start(const std::vector<std::string>& environment, const std::vector<std::string>& mode,
             const std::string& log) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(err, 2);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    std::vector<std::string> args = {HL_PROGRAM_PATH};
-    args.insert(args.end(), mode.begin(), mode.end());
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> env = environment;
-    for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    execve(HL_PROGRAM_PATH, argv.data(), envp.data());
-    _exit(127);
-  }
-  return pid;
+  return testing_support::SpawnProgram(HL_PROGRAM_PATH, mode, environment, log);
 }
 
 struct Figures {

@@ -30,6 +30,7 @@
 #include "tests/support/capability.h"
 #include "tests/support/run_command.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/spawn_program.h"
 #include "tests/support/sway_server.h"
 
 namespace {
@@ -69,29 +70,13 @@ class Program {
   Program(const std::vector<std::string>& environment, const std::vector<std::string>& args,
           const std::string& errorFile)
       : errorFile_(errorFile) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(err, 2);
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      std::vector<std::string> all = {HL_PROGRAM};
-      all.insert(all.end(), args.begin(), args.end());
-      std::vector<char*> argv, envp;
-      for (auto& a : all) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      std::vector<std::string> env = environment;
-      env.push_back("HOME=" + errorFile + ".home");
-      // The sanitizer build's settings reach the program as they reach us.
-      for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-        if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-      }
-      for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-      envp.push_back(nullptr);
-      execve(HL_PROGRAM, argv.data(), envp.data());
-      _exit(127);
+    std::vector<std::string> env = environment;
+    env.push_back("HOME=" + errorFile + ".home");
+    // The sanitizer build's settings reach the program as they reach us.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+      if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
     }
+    pid_ = testing_support::SpawnProgram(HL_PROGRAM, args, env, errorFile);
   }
   ~Program() {
     if (pid_ > 0) {

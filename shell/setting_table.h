@@ -15,6 +15,9 @@ namespace hl {
 // name them.
 constexpr const char* kSystemSaverKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Screen Savers";
 constexpr const char* kOwnKey = "Software\\Qz\\Harbor Lights";
+// Where the system keeps whether, and after how long, the screen saver starts
+// by itself. On Linux the idle watcher (harbor-lights --idle) obeys them.
+constexpr const char* kDesktopKey = "Control Panel\\Desktop";
 
 enum class SettingId {
   PasswordDelay,
@@ -23,12 +26,15 @@ enum class SettingId {
   PictureFolder,
   FrameDelay,
   FpsOverlay,
+  ScreenSaveActive,
+  ScreenSaveTimeOut,
 };
 
 enum class SettingKey {
   CommandLineOnly,  // not kept: the command line gives it for one run
   System,           // kSystemSaverKey, read only
   Own,              // kOwnKey, read and written
+  Desktop,          // kDesktopKey: the system's, which the Linux dialog writes
 };
 
 enum class SettingType {
@@ -75,6 +81,12 @@ constexpr SettingRecord kSettings[] = {
     // The frame-rate overlay (--fps is the render's frame rate).
     {SettingId::FpsOverlay, nullptr, SettingKey::CommandLineOnly, SettingType::Dword, 0, "", 0,
        {"-fps", "--fps-overlay"}, {}, ToolElement::Boolean, "showfps"},
+    // Whether the saver starts when the session has been idle, and after how
+    // many seconds: strings, as the system keeps them ("1" or "0"; "300").
+    {SettingId::ScreenSaveActive, "ScreenSaveActive", SettingKey::Desktop, SettingType::String, 0, "0", 1004,
+       {}, {}, ToolElement::Absent, nullptr},
+    {SettingId::ScreenSaveTimeOut, "ScreenSaveTimeOut", SettingKey::Desktop, SettingType::String, 0, "300", 1005,
+       {}, {}, ToolElement::Absent, nullptr},
 };
 // clang-format on
 
@@ -90,7 +102,10 @@ static_assert(SettingsInIdOrder(), "kSettings is indexed by SettingId");
 
 // The key path of a kept setting; nullptr for SettingKey::CommandLineOnly.
 constexpr const char* KeyPath(SettingKey key) {
-  return key == SettingKey::System ? kSystemSaverKey : key == SettingKey::Own ? kOwnKey : nullptr;
+  return key == SettingKey::System    ? kSystemSaverKey
+         : key == SettingKey::Own     ? kOwnKey
+         : key == SettingKey::Desktop ? kDesktopKey
+                                      : nullptr;
 }
 
 // The setting one of whose spellings is `argument` exactly, or nullptr;

@@ -135,6 +135,8 @@ bool ParseSetting(const SettingRecord& setting, bool negated, const std::string&
       return true;
     case SettingId::PasswordDelay:
     case SettingId::MouseThreshold:
+    case SettingId::ScreenSaveActive:
+    case SettingId::ScreenSaveTimeOut:
       break;  // the system's: no option gives them
   }
   *error = "unknown option " + arg + " (see --help)";

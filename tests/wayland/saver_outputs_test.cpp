@@ -1,0 +1,330 @@
+// /s on the desktops' own compositors, each started headless by the test on
+// a private runtime folder and session bus. GNOME's Mutter has no
+// layer-shell: the saver asks one xdg toplevel per monitor, full screen on
+// that monitor, and the protocol log shows Mutter configuring each at its
+// monitor's size with the full-screen state and showing it on that monitor;
+// keys, buttons and pointer travel made through Mutter's remote-desktop
+// interface end it, on whichever of its windows they reach. KDE's KWin has
+// layer-shell: its screenshots show a whole kaleidoscope centred on each
+// output.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frames/png_image.h"
+#include "tests/support/capability.h"
+#include "tests/support/image_checks.h"
+#include "tests/support/kwin_server.h"
+#include "tests/support/mutter_server.h"
+#include "tests/support/run_command.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/spawn_program.h"
+
+namespace {
+
+using testing_support::KwinServer;
+using testing_support::MutterServer;
+using testing_support::ScratchFolder;
+
+// Deadlines for conditions that are polled; passing one means the thing did
+// not happen, not that it was slow.
+constexpr double kDeadline = 40;
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool WaitFor(const std::function<bool()>& condition, double seconds = kDeadline) {
+  const double end = Now() + seconds;
+  while (Now() < end) {
+    if (condition()) return true;
+    Pause(100);
+  }
+  return condition();
+}
+
+int RunCommand(const std::string& command) { return testing_support::RunCommand(command).status; }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The program with the compositor's client environment; standard error (the
+// protocol log, with WAYLAND_DEBUG) to a file.
+class Program {
+ public:
+  Program(std::vector<std::string> environment, const std::vector<std::string>& args, const std::string& errorFile)
+      : errorFile_(errorFile) {
+    environment.push_back("PATH=/usr/bin:/bin");
+    environment.push_back("HOME=" + errorFile + ".home");
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+      if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+    }
+    pid_ = testing_support::SpawnProgram(HL_PROGRAM, args, environment, errorFile);
+  }
+  ~Program() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  // The exit status once it ended within `seconds`; -1 when it did not.
+  int Wait(double seconds = kDeadline) {
+    int status = 0;
+    if (!WaitFor([&] { return pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_; }, seconds)) return -1;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  bool Running() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+  void Signal(int number) { kill(pid_, number); }
+  std::string Errors() const { return ReadFile(errorFile_); }
+
+ private:
+  pid_t pid_ = -1;
+  std::string errorFile_;
+};
+
+// What the protocol log says of the saver's toplevels: for each, the output
+// it asked to be full screen on, the sizes and state counts Mutter
+// configured it with, the outputs its surface entered, and whether Mutter
+// answered a frame callback of it.
+struct Toplevel {
+  std::string surface, output;
+  std::vector<std::pair<std::string, size_t>> configures;  // "1280x720", number of states
+  std::set<std::string> entered;
+  bool frameDone = false;
+};
+
+struct ProtocolLog {
+  std::map<std::string, std::string> outputSizes;  // wl_output@N → "WxH" of its current mode
+  std::map<std::string, Toplevel> toplevels;       // xdg_toplevel@N →
+
+  explicit ProtocolLog(const std::string& log) {
+    static const std::regex mode(R"((wl_output@\d+)\.mode\((\d+), (\d+), (\d+), )");
+    static const std::regex xdgSurface(R"(get_xdg_surface\(new id (xdg_surface@\d+), (wl_surface@\d+)\))");
+    static const std::regex toplevel(R"((xdg_surface@\d+)\.get_toplevel\(new id (xdg_toplevel@\d+)\))");
+    static const std::regex fullscreen(R"((xdg_toplevel@\d+)\.set_fullscreen\((wl_output@\d+|nil)\))");
+    static const std::regex configure(R"((xdg_toplevel@\d+)\.configure\((\d+), (\d+), array\[(\d+)\]\))");
+    static const std::regex enter(R"((wl_surface@\d+)\.enter\((wl_output@\d+)\))");
+    static const std::regex frame(R"((wl_surface@\d+)\.frame\(new id (wl_callback@\d+)\))");
+    static const std::regex done(R"((wl_callback@\d+)\.done\()");
+    std::map<std::string, std::string> surfaceOfShell, surfaceOfCallback;
+    std::istringstream lines(log);
+    std::string line;
+    std::smatch m;
+    while (std::getline(lines, line)) {
+      if (std::regex_search(line, m, mode) && (std::stoi(m[2]) & 1)) {  // WL_OUTPUT_MODE_CURRENT
+        outputSizes[m[1]] = m[3].str() + "x" + m[4].str();
+      } else if (std::regex_search(line, m, xdgSurface)) {
+        surfaceOfShell[m[1]] = m[2];
+      } else if (std::regex_search(line, m, toplevel)) {
+        toplevels[m[2]].surface = surfaceOfShell[m[1]];
+      } else if (std::regex_search(line, m, fullscreen)) {
+        toplevels[m[1]].output = m[2];
+      } else if (std::regex_search(line, m, configure)) {
+        toplevels[m[1]].configures.push_back({m[2].str() + "x" + m[3].str(), std::stoul(m[4]) / 4});
+      } else if (std::regex_search(line, m, enter)) {
+        for (auto& [id, t] : toplevels) {
+          if (t.surface == m[1]) t.entered.insert(m[2]);
+        }
+      } else if (std::regex_search(line, m, frame)) {
+        surfaceOfCallback[m[2]] = m[1];
+      } else if (std::regex_search(line, m, done)) {
+        // Object ids are reused once deleted: the callback's latest surface.
+        for (auto& [id, t] : toplevels) {
+          if (t.surface == surfaceOfCallback[m[1]]) t.frameDone = true;
+        }
+      }
+    }
+  }
+};
+
+class MutterSaverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HL_REQUIRE_CAPABILITY(MutterServer::Available(), "mutter, dbus-daemon and python3-dbus");
+    ASSERT_TRUE(mutter_.Start({"1280x720", "800x600"})) << ReadFile(mutter_.LogFile());
+  }
+
+  std::vector<std::string> Environment(bool protocolLog) const {
+    std::vector<std::string> environment = mutter_.ClientEnvironment();
+    if (protocolLog) environment.push_back("WAYLAND_DEBUG=client");
+    return environment;
+  }
+
+  // Waits until both toplevels are configured, shown on their monitor and
+  // drawn (a frame callback answered); the log as it then is.
+  ProtocolLog WaitUntilShown(Program& program) {
+    ProtocolLog log("");
+    WaitFor([&] {
+      log = ProtocolLog(program.Errors());
+      if (log.toplevels.size() != 2) return false;
+      for (const auto& [id, t] : log.toplevels) {
+        if (t.entered.empty() || !t.frameDone) return false;
+      }
+      return true;
+    });
+    return log;
+  }
+
+  ScratchFolder scratch_{"mutter-saver"};
+  MutterServer mutter_;
+};
+
+TEST_F(MutterSaverTest, EachMonitorGetsAFullScreenToplevelOfItsSizeShownThere) {
+  Program program(Environment(true), {"/s"}, scratch_.File("stderr"));
+  const ProtocolLog log = WaitUntilShown(program);
+  ASSERT_EQ(log.outputSizes.size(), 2u) << program.Errors().substr(0, 4000);
+  ASSERT_EQ(log.toplevels.size(), 2u) << "one toplevel per monitor";
+  std::set<std::string> sizes, outputs;
+  for (const auto& [id, t] : log.toplevels) {
+    SCOPED_TRACE(id + " on " + t.output);
+    ASSERT_NE(t.output, "nil") << "full screen on no monitor in particular";
+    ASSERT_EQ(log.outputSizes.count(t.output), 1u);
+    const std::string size = log.outputSizes.at(t.output);
+    outputs.insert(t.output);
+    sizes.insert(size);
+    // Every configure is the monitor's size with at least one state (the
+    // full-screen one: Mutter configures a toplevel that is not full screen
+    // with no state, at 0×0 for it to choose); the active one has two.
+    ASSERT_FALSE(t.configures.empty());
+    for (const auto& [configured, states] : t.configures) {
+      EXPECT_EQ(configured, size);
+      EXPECT_GE(states, 1u);
+    }
+    EXPECT_EQ(t.entered, std::set<std::string>{t.output}) << "shown on another monitor than its own";
+    EXPECT_TRUE(t.frameDone) << "Mutter never asked it for a frame: not shown";
+  }
+  EXPECT_EQ(outputs.size(), 2u) << "both toplevels on one monitor";
+  EXPECT_EQ(sizes, (std::set<std::string>{"1280x720", "800x600"}));
+  EXPECT_TRUE(program.Running()) << program.Errors().substr(0, 4000);
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(), 0);
+}
+
+// The close policy through Mutter's own input. The keyboard's focus is on
+// the toplevel mapped last (the second monitor's), the pointer starts over
+// the first monitor's: a key and the pointer reach different windows of the
+// saver, and the log says which. The first step of each makes the
+// remote-desktop device appear (a key then is lost: the saver has not bound
+// the keyboard yet).
+TEST_F(MutterSaverTest, AKeyAButtonOrPointerTravelOnEitherWindowEndsTheSaver) {
+  struct Case {
+    const char* name;
+    const char* steps;
+    bool ends;
+    const char* device;  // whose enter tells the window it reached
+  };
+  const Case cases[] = {
+      {"a key", "key 42 sleep 600 key 57", true, "wl_keyboard"},
+      {"a button", "motion 0 0 sleep 600 button 272", true, "wl_pointer"},
+      {"travel beyond the threshold", "motion 0 0 sleep 600 motion 30 0 sleep 100 motion 30 0", true, "wl_pointer"},
+      {"travel within the threshold", "motion 0 0 sleep 600 motion 30 0 sleep 100 motion -30 20", false, "wl_pointer"},
+  };
+  std::set<std::string> reached;  // the windows input reached, by their monitor's size
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program program(Environment(true), {"/s"}, scratch_.File("stderr"));
+    const ProtocolLog shown = WaitUntilShown(program);
+    ASSERT_EQ(shown.toplevels.size(), 2u) << program.Errors().substr(0, 4000);
+    ASSERT_TRUE(program.Running()) << program.Errors().substr(0, 4000);
+    if (c.ends) {
+      // Sent again should the saver have been busy with its first frames
+      // when the device appeared, as a user would press again.
+      int status = -1;
+      for (int attempt = 0; attempt < 4 && status == -1; ++attempt) {
+        ASSERT_TRUE(mutter_.Input(c.steps)) << c.steps;
+        status = program.Wait(5);
+      }
+      EXPECT_EQ(status, 0) << "not ended, or not cleanly";
+    } else {
+      ASSERT_TRUE(mutter_.Input(c.steps + std::string(" sleep 500")));
+      EXPECT_TRUE(program.Running()) << "travel within the threshold ended it";
+      program.Signal(SIGTERM);
+      EXPECT_EQ(program.Wait(), 0);
+    }
+    const std::string log = program.Errors();
+    std::smatch entered;
+    ASSERT_TRUE(std::regex_search(log, entered, std::regex(std::string(c.device) + R"(@\d+\.enter\(\d+, (wl_surface@\d+))")))
+        << c.device << " never came: the case shows nothing";
+    for (const auto& [id, t] : shown.toplevels) {
+      if (t.surface == entered[1]) reached.insert(shown.outputSizes.at(t.output));
+    }
+  }
+  EXPECT_EQ(reached.size(), 2u) << "input reached only one of the two windows";
+}
+
+// The share of lit pixels that tells a kaleidoscope from an empty output; the
+// animation has dim phases, so far less than half may be bright.
+constexpr double kLit = 0.1;
+
+double LitShare(const frames::RgbaImage& image) {
+  long lit = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const uint8_t* p = image.At(x, y);
+      lit += (p[0] + p[1] + p[2]) > 60;
+    }
+  }
+  return static_cast<double>(lit) / (static_cast<double>(image.width) * image.height);
+}
+
+// KWin has layer-shell: /s there is an overlay surface per output, each
+// showing a whole kaleidoscope centred on its output. The vertical line
+// through the centre is a mirror line of every kaleidoscope; a line a tenth
+// of the width beside it is none, which shows the centre is where it must be.
+TEST(KwinSaverTest, EachOutputShowsAWholeKaleidoscopeCentredOnIt) {
+  HL_REQUIRE_CAPABILITY(KwinServer::Available(), "kwin_wayland, dbus-daemon and python3-dbus with python3-pil");
+  KwinServer kwin;
+  ASSERT_TRUE(kwin.Start(640, 480, 2)) << ReadFile(kwin.LogFile());
+  ScratchFolder scratch("kwin-saver");
+  Program program(kwin.ClientEnvironment(), {"/s"}, scratch.File("stderr"));
+  const double tolerance = 10.0;  // mean of 0…255
+  for (int index = 0; index < 2; ++index) {
+    const std::string output = KwinServer::OutputName(index);
+    SCOPED_TRACE(output);
+    const std::string path = scratch.File(output + ".png");
+    frames::RgbaImage shot;
+    double centred = 0, beside = 0;
+    // A bright, settled frame: the pictures fade in and out.
+    const bool seen = WaitFor([&] {
+      std::string error;
+      if (!kwin.Screenshot(output, path) || !frames::ReadPng(path, &shot, &error)) return false;
+      if (LitShare(shot) <= kLit) return false;
+      const testing_support::Point centre = testing_support::ImageCentre(shot);
+      const double radius = shot.height / 2.0 - 2;
+      centred = testing_support::ReflectionError(shot, centre, radius, 270.0);
+      beside = testing_support::ReflectionError(shot, {centre.x + shot.width / 10.0, centre.y}, radius, 270.0);
+      return centred < tolerance && beside > 2 * tolerance;
+    });
+    RunCommand("cp '" + path + "' '" HL_TEST_ARTIFACTS "/kwin-saver-" + output + ".png' 2>/dev/null");
+    ASSERT_TRUE(seen) << "lit " << LitShare(shot) << ", mirror error about the centre " << centred
+                      << ", beside it " << beside << "; kept as test-artifacts/kwin-saver-" << output << ".png\n"
+                      << program.Errors();
+    EXPECT_EQ(shot.width, 640);
+    EXPECT_EQ(shot.height, 480);
+  }
+  EXPECT_TRUE(program.Running()) << program.Errors();
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(), 0);
+  EXPECT_EQ(program.Errors(), "");
+}
+
+}  // namespace

@@ -93,7 +93,7 @@ std::string MappedGl(pid_t pid) {
 }
 
 void Verdict(const char* what, double value, double goal, const char* unit) {
-  std::printf("  %-28s %10.4f %s   goal < %g %s: %s\n", what, value, unit, goal, unit, value < goal ? "met" : "MISSED");
+  std::printf("  %-28s %12.6g %s   goal < %g %s: %s\n", what, value, unit, goal, unit, value < goal ? "met" : "MISSED");
 }
 
 // A watcher started with `environment`, measured over `seconds` after a

@@ -102,11 +102,11 @@ void OnFatalLoss(const char* why) {
   std::fprintf(stderr, "harbor-lights: %s\n", why);
 }
 
-// `<program> /s`, with the signals as the program itself would get them.
+// `<program> /s`, with the signal mask the watcher was started with (the
+// watcher changes no signal's disposition, so those pass on as they were).
 pid_t StartSaver(const std::string& program, const sigset_t& original) {
   const pid_t pid = fork();
   if (pid == 0) {
-    for (int s : {SIGTERM, SIGINT, SIGHUP, SIGCHLD}) signal(s, SIG_DFL);
     sigprocmask(SIG_SETMASK, &original, nullptr);
     const char* argv[] = {program.c_str(), "/s", nullptr};
     execv(program.c_str(), const_cast<char* const*>(argv));

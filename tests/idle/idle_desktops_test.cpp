@@ -156,11 +156,13 @@ TEST(KwinIdleTest, IdleRunsTheSaverOnEveryOutputAndTheUsersReturnThenIdleBringsI
   KwinServer kwin;
   ASSERT_TRUE(kwin.Start(640, 480, 2)) << ReadFile(kwin.LogFile());
   ScratchFolder scratch("kwin-idle");
-  Watcher watcher(kwin.ClientEnvironment(), scratch.File("stderr"));
+  std::vector<std::string> environment = kwin.ClientEnvironment();
+  environment.push_back("WAYLAND_DEBUG=client");  // which protocol the watcher took
+  Watcher watcher(environment, scratch.File("stderr"));
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const pid_t saver = watcher.Saver();
-    ASSERT_NE(saver, 0) << watcher.Errors();
+    ASSERT_NE(saver, 0) << watcher.Errors().substr(0, 4000);
     for (int index = 0; index < 2; ++index) {
       const std::string output = KwinServer::OutputName(index);
       const std::string path = scratch.File(output + ".png");
@@ -178,10 +180,15 @@ TEST(KwinIdleTest, IdleRunsTheSaverOnEveryOutputAndTheUsersReturnThenIdleBringsI
     EXPECT_EQ(watcher.Saver(4), 0) << "back before the user was";
     ASSERT_EQ(kwin.Run("'" HL_SIMULATE_ACTIVITY "'"), 0);
   }
-  ASSERT_NE(watcher.Saver(), 0) << watcher.Errors();
+  ASSERT_NE(watcher.Saver(), 0) << watcher.Errors().substr(0, 4000);
+  const std::string log = watcher.Errors();
+  EXPECT_NE(log.find(".get_idle_notification("), std::string::npos) << "ext-idle-notify-v1 was not used";
+  EXPECT_EQ(log.find(".get_idle_timeout("), std::string::npos) << "org_kde_kwin_idle was used instead";
   kwin.Kill();
   EXPECT_EQ(watcher.Wait(20), 1) << watcher.Errors();
-  EXPECT_NE(watcher.Errors().find("harbor-lights: Wayland: the compositor"), std::string::npos) << watcher.Errors();
+  const std::string errors = watcher.Errors();
+  EXPECT_NE(errors.find("harbor-lights: Wayland: the compositor"), std::string::npos)
+      << errors.substr(errors.size() > 2000 ? errors.size() - 2000 : 0);
 }
 
 // Toplevels the saver's protocol log shows configured and entered, by output.

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -181,15 +183,70 @@ TEST_F(IdleX11Test, IdleRunsTheSaverAKeyEndsItAndIdleBringsItBack) {
   EXPECT_EQ(watcher->Stderr(), "");
 }
 
-TEST_F(IdleX11Test, InputKeepsTheSaverAwayAndItComesWhenInputStops) {
-  auto watcher = StartWatcher({"--idle-after", "3"});
-  // Mouse travel every second for eight seconds: the session is never idle for three.
-  for (int i = 0; i < 8; ++i) {
-    XdoTool(server_.Display(), "mousemove " + std::to_string(100 + 10 * (i % 2)) + " 100");
-    Pause(1000);
-    ASSERT_EQ(client_->WaitForWindowOfClass("OpenGL", 0), 0u) << "the saver came during input, second " << i;
+// Input every second for eight seconds keeps a 3-second watch from firing,
+// and so do the screen-saver resets of players and `xdg-screensaver reset`.
+TEST_F(IdleX11Test, InputAndResetsKeepTheSaverAwayAndItComesWhenTheyStop) {
+  const struct {
+    const char* name;
+    const char* command;  // with {} for 0 or 1
+  } cases[] = {
+      {"mouse travel", "xdotool mousemove 1{}0 100"},
+      {"screen-saver resets", "xset s reset"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto watcher = StartWatcher({"--idle-after", "3"});
+    for (int i = 0; i < 8; ++i) {
+      std::string command = c.command;
+      if (const size_t at = command.find("{}"); at != std::string::npos) command.replace(at, 2, std::to_string(i % 2));
+      ASSERT_EQ(testing_support::RunWithDisplay(server_.Display(), command), 0) << command;
+      Pause(1000);
+      ASSERT_EQ(client_->WaitForWindowOfClass("OpenGL", 0), 0u) << "the saver came meanwhile, second " << i;
+    }
+    EXPECT_TRUE(SaverShows()) << watcher->Stderr();
+    kill(watcher->Pid(), SIGTERM);
+    EXPECT_EQ(watcher->WaitForExit(15), 0) << watcher->Stderr();
+    ASSERT_TRUE(SaverGone());
   }
-  EXPECT_TRUE(SaverShows()) << watcher->Stderr();
+}
+
+// SIGTERM, SIGINT and SIGHUP end the watcher (status 0) and the saver it runs.
+TEST_F(IdleX11Test, SignalsEndTheWatcherAndItsSaver) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    auto watcher = StartWatcher({"--idle-after", "1"});
+    ASSERT_TRUE(SaverShows()) << watcher->Stderr();
+    const pid_t saver = SaverChild(watcher->Pid());
+    ASSERT_NE(saver, 0);
+    kill(watcher->Pid(), signal);
+    EXPECT_EQ(watcher->WaitForExit(15), 0) << watcher->Stderr();
+    EXPECT_TRUE(WaitUntil([&] { return Ended(saver); }, 10)) << "the saver outlived the watcher";
+    EXPECT_TRUE(SaverGone(10));
+    EXPECT_EQ(watcher->Stderr(), "");
+  }
+}
+
+// As the session's autostart entry runs it: with the saver switched off in
+// the settings, the watcher ends quietly at once; switched on, it watches.
+TEST_F(IdleX11Test, SessionStartObeysTheStoredOnOff) {
+  for (const char* active : {"0", "1"}) {
+    SCOPED_TRACE(std::string("ScreenSaveActive ") + active);
+    std::filesystem::create_directories(scratch_.File("config/harbor-lights"));
+    ASSERT_TRUE(scratch_.Write("config/harbor-lights/registry.reg",
+                               std::string("REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"
+                                           "\"ScreenSaveActive\"=\"") +
+                                   active + "\"\n\"ScreenSaveTimeOut\"=\"1\"\n"));
+    auto watcher = StartWatcher({"--session-start"});
+    if (active[0] == '0') {
+      EXPECT_EQ(watcher->WaitForExit(15), 0);
+      EXPECT_EQ(watcher->Stderr(), "");
+      EXPECT_TRUE(NoSaverFor(3));
+    } else {
+      EXPECT_TRUE(SaverShows()) << watcher->Stderr();  // after the stored second
+      kill(watcher->Pid(), SIGTERM);
+      EXPECT_EQ(watcher->WaitForExit(15), 0) << watcher->Stderr();
+    }
+  }
 }
 
 TEST_F(IdleX11Test, AClientSuspendingTheScreenSaverHoldsItOff) {

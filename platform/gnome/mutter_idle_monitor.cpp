@@ -23,17 +23,6 @@ constexpr const char* kPath = "/org/gnome/Mutter/IdleMonitor/Core";
 constexpr const char* kInterface = "org.gnome.Mutter.IdleMonitor";
 constexpr int kCallTimeoutMs = 5000;
 
-// The session bus's address, as the session gives it; no autolaunch of a bus
-// (that would start one the desktop does not know).
-std::string SessionBusAddress() {
-  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return address;
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-    const std::string bus = std::string(runtime) + "/bus";
-    if (access(bus.c_str(), F_OK) == 0) return "unix:path=" + bus;
-  }
-  return "";
-}
-
 class MutterIdleMonitor : public IdleMonitor {
  public:
   explicit MutterIdleMonitor(DBusConnection* bus) : bus_(bus) {}
@@ -183,6 +172,17 @@ class MutterIdleMonitor : public IdleMonitor {
 };
 
 }  // namespace
+
+// The session bus's address, as the session gives it; no autolaunch of a bus
+// (that would start one the desktop does not know).
+std::string SessionBusAddress() {
+  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return address;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+    const std::string bus = std::string(runtime) + "/bus";
+    if (access(bus.c_str(), F_OK) == 0) return "unix:path=" + bus;
+  }
+  return "";
+}
 
 IdleSourceConnection ConnectMutterIdleMonitor() {
   IdleSourceConnection result;

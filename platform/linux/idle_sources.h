@@ -21,6 +21,10 @@ IdleSourceConnection ConnectMutterIdleMonitor();
 // MIT-SCREEN-SAVER on $DISPLAY.
 IdleSourceConnection ConnectX11IdleMonitor();
 
+// The session bus's address ($DBUS_SESSION_BUS_ADDRESS, else
+// $XDG_RUNTIME_DIR/bus when it exists); empty when there is none.
+std::string SessionBusAddress();
+
 // Hands a fatal loss to the watcher's handler, then ends the process.
 [[noreturn]] void IdleMonitorConnectionLost(const char* why);
 

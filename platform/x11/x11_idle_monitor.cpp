@@ -19,7 +19,13 @@
 // every client's ScreenSaverSuspend requests, counted per client as the
 // server counts them, and dropped when that client leaves. A suspension made
 // before the watcher started is not seen.
+//
+// Browsers and players on a bare X11 session ask org.freedesktop.ScreenSaver
+// on the session bus instead; where no desktop answers it, this source does
+// (linux/screensaver_inhibit_service.h), and its inhibitions hold the saver
+// off as the suspensions do.
 #include "platform/linux/idle_sources.h"
+#include "platform/linux/screensaver_inhibit_service.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
@@ -102,6 +108,11 @@ class X11IdleMonitor : public IdleMonitor {
       e.data.fd = ConnectionNumber(recordData_);
       epoll_ctl(epoll_, EPOLL_CTL_ADD, e.data.fd, &e);
     }
+    inhibitService_ = OfferScreenSaverInhibitService();
+    if (inhibitService_) {
+      e.data.fd = inhibitService_->Descriptor();
+      epoll_ctl(epoll_, EPOLL_CTL_ADD, e.data.fd, &e);
+    }
     return true;
   }
 
@@ -136,6 +147,16 @@ class X11IdleMonitor : public IdleMonitor {
       return IdleEvent::kLost;
     }
     if (context_) XRecordProcessReplies(recordData_);
+    if (inhibitService_) {
+      if (!inhibitService_->Dispatch()) {
+        // The session bus went away, and its callers with it.
+        epoll_ctl(epoll_, EPOLL_CTL_DEL, inhibitService_->Descriptor(), nullptr);
+        inhibitService_.reset();
+      } else if (inhibitService_->TakeActivity()) {
+        XResetScreenSaver(display_);  // as the desktops do: counts as input
+        XFlush(display_);
+      }
+    }
     bool input = false;
     while (XPending(display_)) {
       XEvent event;
@@ -190,6 +211,7 @@ class X11IdleMonitor : public IdleMonitor {
   }
 
   bool Suspended() const {
+    if (inhibitService_ && inhibitService_->Inhibited()) return true;
     for (const auto& client : suspensions_) {
       if (client.second > 0) return true;
     }
@@ -250,6 +272,7 @@ class X11IdleMonitor : public IdleMonitor {
   int epoll_ = -1;
   XRecordContext context_ = 0;
   std::map<XID, int> suspensions_;
+  std::unique_ptr<ScreenSaverInhibitService> inhibitService_;
   Phase phase_ = Phase::kOff;
   uint32_t watchMs_ = 0;
   bool lost_ = false;

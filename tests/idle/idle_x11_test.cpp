@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "tests/support/capability.h"
+#include "tests/support/run_command.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/session_bus.h"
 #include "tests/support/xvfb_server.h"
 #include "tests/window/x11_test_client.h"  // Xlib last
 #include <X11/Xatom.h>
@@ -272,6 +274,40 @@ TEST_F(IdleX11Test, AClientSuspendingTheScreenSaverHoldsItOff) {
   EXPECT_TRUE(NoSaverFor(5)) << watcher->Stderr();
   XCloseDisplay(player);
   EXPECT_TRUE(SaverShows()) << watcher->Stderr();
+}
+
+// Where no desktop answers org.freedesktop.ScreenSaver on the session bus,
+// the watcher does: a player's inhibition holds the saver off until the
+// player gives its cookie back, or leaves the bus without doing so.
+TEST_F(IdleX11Test, APlayersInhibitionOnTheSessionBusHoldsItOff) {
+  // Debian's python3, whatever else is first on PATH.
+  HL_REQUIRE_CAPABILITY(testing_support::ToolsAvailable("dbus-daemon") &&
+                            testing_support::RunCommand("/usr/bin/python3 -c 'import dbus' 2>/dev/null").status == 0,
+                        "dbus-daemon and python3-dbus");
+  const struct {
+    const char* name;
+    const char* stay;  // after giving the cookie back; negative: leaves without
+  } cases[] = {{"the cookie given back", "60"}, {"the player leaving the bus", "-1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder busFolder("idle-bus");
+    testing_support::SessionBus bus;
+    ASSERT_TRUE(bus.Start(busFolder.Path()));
+    const std::string address = "DBUS_SESSION_BUS_ADDRESS=" + bus.Address();
+    XdoTool(server_.Display(), "mousemove 10" + std::to_string(&c - cases) + " 100");  // the session is not idle yet
+    auto watcher = std::make_unique<SaverProcess>(
+        server_.Display(), std::vector<std::string>{HL_PROGRAM, "--idle", "--idle-after", "4"},
+        std::vector<std::string>{"XDG_RUNTIME_DIR=" + scratch_.Path(), "XDG_CONFIG_HOME=" + scratch_.File("config"),
+                                 "WAYLAND_DISPLAY", address});
+    ASSERT_TRUE(WaitUntil([&] { return bus.HasOwner("org.freedesktop.ScreenSaver"); })) << watcher->Stderr();
+    SaverProcess player(server_.Display(), {"/usr/bin/python3", HL_INHIBIT_CLIENT, "8", c.stay}, {address});
+    EXPECT_TRUE(NoSaverFor(7)) << "the saver came while a player held it off";
+    EXPECT_TRUE(SaverShows()) << watcher->Stderr() << player.Stderr();
+    EXPECT_TRUE(player.Running() == (c.stay[0] != '-')) << player.Stderr();
+    kill(watcher->Pid(), SIGTERM);
+    EXPECT_EQ(watcher->WaitForExit(15), 0) << watcher->Stderr();
+    ASSERT_TRUE(SaverGone());
+  }
 }
 
 TEST_F(IdleX11Test, ACrashedSaverWaitsForTheUsersReturn) {

@@ -4,9 +4,10 @@
 //    scheduler's own nanoseconds) of a watcher waiting SECONDS on a private
 //    Xvfb and on a private headless sway, against 8 MiB and 0.001 cores;
 //    and whether anything of GL is mapped in it;
-//  - on Xvfb, from the idle moment (the last input, made here through XTEST,
-//    plus the watch's length) to the saver's first lit frame on the screen,
-//    against one second, over ROUNDS rounds (a key ends each saver).
+//  - on Xvfb and on sway, from the idle moment (the last input, made here
+//    through XTEST or wtype, plus the watch's length) to the saver's first
+//    lit frame on the screen, against one second, over ROUNDS rounds (a key
+//    ends each saver).
 // Figures only: nothing is asserted.
 //
 //   idle-watcher-bench [SECONDS [ROUNDS]]
@@ -197,6 +198,69 @@ void MeasureFirstFrame(int rounds) {
   if (!ms.empty()) Verdict("median", Median(ms), kFirstFrameGoalMs, "ms");
 }
 
+// A screenshot of a sway output through grim, as PPM: whether anything but
+// sway's empty grey (63, 63, 63) or black shows, among every fourth pixel.
+bool SwayOutputLit(const testing_support::SwayServer& sway, const std::string& file) {
+  if (sway.Run("grim -t ppm -o HEADLESS-1 '" + file + "' 2>/dev/null") != 0) return false;
+  const std::string ppm = ReadFile(file);
+  std::istringstream header(ppm);
+  std::string magic;
+  int width = 0, height = 0, maximum = 0;
+  header >> magic >> width >> height >> maximum;
+  const size_t start = static_cast<size_t>(header.tellg()) + 1;
+  if (magic != "P6" || maximum != 255 || ppm.size() < start + 3ul * width * height) return false;
+  for (int y = 0; y < height; y += 2) {
+    for (int x = 0; x < width; x += 2) {
+      const auto* p = reinterpret_cast<const unsigned char*>(ppm.data() + start + 3ul * (y * width + x));
+      const bool grey = p[0] == 63 && p[1] == 63 && p[2] == 63;
+      if (!grey && p[0] + p[1] + p[2] > 72) return true;
+    }
+  }
+  return false;
+}
+
+// The same on a headless sway: the last input is a key of wtype's, the
+// first frame the first screenshot that shows it (grim takes some tens of
+// milliseconds a shot, which the figure includes).
+void MeasureFirstFrameSway(int rounds) {
+  testing_support::SwayServer sway;
+  if (!testing_support::SwayServer::Available() || !sway.Start("1280x720")) {
+    std::printf("sway, idle → first frame: cannot start sway\n");
+    return;
+  }
+  testing_support::ScratchFolder scratch("idle-bench");
+  const pid_t pid = testing_support::SpawnProgram(
+      HL_PROGRAM_PATH, {"--idle", "--idle-after", std::to_string(kIdleAfterSeconds)},
+      {"PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + sway.RuntimeFolder(), "WAYLAND_DISPLAY=wayland-1",
+       "HOME=" + scratch.Path()},
+      scratch.File("stderr"));
+  const std::string shot = scratch.File("shot.ppm");
+  std::vector<double> ms;
+  for (int round = 0; round < rounds; ++round) {
+    sway.Run("wtype -k shift >/dev/null 2>&1");
+    const auto idle = Clock::now() + std::chrono::seconds(kIdleAfterSeconds);
+    double seen = -1;
+    while (seen < 0 && Clock::now() - idle < std::chrono::duration<double>(kGiveUpSeconds)) {
+      if (SwayOutputLit(sway, shot)) seen = std::chrono::duration<double, std::milli>(Clock::now() - idle).count();
+    }
+    if (seen < 0) {
+      std::printf("  round %d: no frame within %g s: %s", round, kGiveUpSeconds, ReadFile(scratch.File("stderr")).c_str());
+      break;
+    }
+    ms.push_back(seen);
+    const auto keyAt = Clock::now();
+    while (SwayOutputLit(sway, shot) && Clock::now() - keyAt < std::chrono::duration<double>(kGiveUpSeconds)) {
+      sway.Run("wtype -s 300 -k space >/dev/null 2>&1");
+    }
+  }
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  std::printf("headless sway 1280x720, idle moment → saver's first frame on a screenshot, %zu rounds:", ms.size());
+  for (double m : ms) std::printf(" %.0f", m);
+  std::printf(" ms\n");
+  if (!ms.empty()) Verdict("median", Median(ms), kFirstFrameGoalMs, "ms");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -232,5 +296,6 @@ int main(int argc, char** argv) {
   }
 
   MeasureFirstFrame(static_cast<int>(rounds));
+  MeasureFirstFrameSway(static_cast<int>(rounds));
   return 0;
 }

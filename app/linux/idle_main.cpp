@@ -12,17 +12,27 @@
 
 #include "app/linux/idle_watcher.h"
 
+namespace {
+
+// Whole seconds up to a day, in decimal digits only.
+bool ParseSeconds(const char* text, uint32_t* seconds) {
+  if (!*text || std::strspn(text, "0123456789") != std::strlen(text) || std::strlen(text) > 5) return false;
+  const unsigned long value = std::strtoul(text, nullptr, 10);
+  if (value > hl::kMaxIdleTimeoutSeconds) return false;
+  *seconds = static_cast<uint32_t>(value);
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   hl::IdleWatcherOptions options;
-  unsigned long seconds = 0;
-  char* end = nullptr;
-  if (argc != 4 || !*argv[1] || (seconds = std::strtoul(argv[2], &end, 10), *end != '\0') ||
-      seconds > hl::kMaxIdleTimeoutSeconds || (std::strcmp(argv[3], "0") != 0 && std::strcmp(argv[3], "1") != 0)) {
+  if (argc != 4 || !*argv[1] || !ParseSeconds(argv[2], &options.idleAfterSeconds) ||
+      (std::strcmp(argv[3], "0") != 0 && std::strcmp(argv[3], "1") != 0)) {
     std::fputs("harbor-lights-idle: run by harbor-lights --idle (see harbor-lights --help)\n", stderr);
     return 2;
   }
   options.program = argv[1];
-  options.idleAfterSeconds = static_cast<uint32_t>(seconds);
   options.sessionStart = argv[3][0] == '1';
   return hl::RunIdleWatcher(options);
 }

@@ -189,6 +189,7 @@ int RunIdleWatcher(const IdleWatcherOptions& options) {
       if (event == platform::IdleEvent::kLost) {
         EndSaver();
         std::fprintf(stderr, "harbor-lights: %s\n", monitor.LostReason().c_str());
+        platform::SetIdleMonitorFatal(nullptr);  // said once; the rest is tearing down
         return 1;
       }
       if (cycle.OnEvent(event)) {

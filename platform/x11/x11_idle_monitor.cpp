@@ -74,10 +74,13 @@ class X11IdleMonitor : public IdleMonitor {
     // is busy with the recording: closing the control connection first
     // frees the context and ends the recording, and then the data
     // connection closes too.
+    // A server that is gone takes no goodbye: Xlib would only meet the
+    // closed connection again.
     if (info_) XFree(info_);
+    if (epoll_ >= 0) close(epoll_);
+    if (lost_) return;
     if (recordControl_) XCloseDisplay(recordControl_);
     if (recordData_) XCloseDisplay(recordData_);
-    if (epoll_ >= 0) close(epoll_);
     XCloseDisplay(display_);
   }
 

@@ -340,7 +340,10 @@ TEST_F(IdleX11Test, TheXServersDeathEndsTheWatcherAndItsSaver) {
   EXPECT_TRUE(WaitUntil([&] { return Ended(saver); }, 10)) << "a saver was left behind";
   const std::string errors = watcher->Stderr();
   // Our line (the saver, which shares our standard error, may say its own).
-  EXPECT_NE(errors.find("harbor-lights: X11: the X server"), std::string::npos) << errors;
+  const std::string ours = "harbor-lights: X11: the X server closed the connection\n";
+  const size_t first = errors.find(ours);
+  EXPECT_NE(first, std::string::npos) << errors;
+  EXPECT_EQ(errors.find(ours, first + 1), std::string::npos) << "said more than once: " << errors;
 }
 
 TEST_F(IdleX11Test, ASecondWatcherOrAnotherDaemonStepsAside) {

@@ -227,7 +227,10 @@ TEST_F(IdleSwayTest, TheCompositorsDeathEndsTheWatcherAndItsSaver) {
   EXPECT_TRUE(WaitFor([&] { return Ended(saver); }, 10)) << "a saver was left behind";
   const std::string errors = watcher.Errors();
   // Our line (the saver, which shares our standard error, may say its own).
-  EXPECT_NE(errors.find("harbor-lights: Wayland: the compositor"), std::string::npos) << errors;
+  const std::string ours = "harbor-lights: Wayland: the compositor closed the connection\n";
+  const size_t first = errors.find(ours);
+  EXPECT_NE(first, std::string::npos) << errors;
+  EXPECT_EQ(errors.find(ours, first + 1), std::string::npos) << "said more than once: " << errors;
 }
 
 }  // namespace

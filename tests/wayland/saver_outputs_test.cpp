@@ -114,7 +114,8 @@ struct Toplevel {
 
 struct ProtocolLog {
   std::map<std::string, std::string> outputSizes;  // wl_output@N → "WxH" of its current mode
-  std::map<std::string, Toplevel> toplevels;       // xdg_toplevel@N →
+  std::map<std::string, Toplevel> toplevels;       // xdg_toplevel@N → (those not destroyed)
+  std::vector<Toplevel> destroyed;                 // in the order the program destroyed them
 
   explicit ProtocolLog(const std::string& log) {
     static const std::regex mode(R"((wl_output@\d+)\.mode\((\d+), (\d+), (\d+), )");
@@ -125,20 +126,30 @@ struct ProtocolLog {
     static const std::regex enter(R"((wl_surface@\d+)\.enter\((wl_output@\d+)\))");
     static const std::regex frame(R"((wl_surface@\d+)\.frame\(new id (wl_callback@\d+)\))");
     static const std::regex done(R"((wl_callback@\d+)\.done\()");
+    static const std::regex destroy(R"(-> (xdg_toplevel@\d+)\.destroy\(\))");
     std::map<std::string, std::string> surfaceOfShell, surfaceOfCallback;
     std::istringstream lines(log);
     std::string line;
     std::smatch m;
     while (std::getline(lines, line)) {
+      // Events for objects already destroyed are logged as discarded.
+      if (line.find("discarded") != std::string::npos) continue;
       if (std::regex_search(line, m, mode) && (std::stoi(m[2]) & 1)) {  // WL_OUTPUT_MODE_CURRENT
         outputSizes[m[1]] = m[3].str() + "x" + m[4].str();
       } else if (std::regex_search(line, m, xdgSurface)) {
         surfaceOfShell[m[1]] = m[2];
       } else if (std::regex_search(line, m, toplevel)) {
+        // Ids are reused once an object is gone: a new record.
+        toplevels[m[2]] = Toplevel{};
         toplevels[m[2]].surface = surfaceOfShell[m[1]];
-      } else if (std::regex_search(line, m, fullscreen)) {
+      } else if (std::regex_search(line, m, destroy)) {
+        if (toplevels.count(m[1])) {
+          destroyed.push_back(toplevels[m[1]]);
+          toplevels.erase(m[1]);
+        }
+      } else if (std::regex_search(line, m, fullscreen) && toplevels.count(m[1])) {
         toplevels[m[1]].output = m[2];
-      } else if (std::regex_search(line, m, configure)) {
+      } else if (std::regex_search(line, m, configure) && toplevels.count(m[1])) {
         toplevels[m[1]].configures.push_back({m[2].str() + "x" + m[3].str(), std::stoul(m[4]) / 4});
       } else if (std::regex_search(line, m, enter)) {
         for (auto& [id, t] : toplevels) {
@@ -213,6 +224,42 @@ TEST_F(MutterSaverTest, EachMonitorGetsAFullScreenToplevelOfItsSizeShownThere) {
     EXPECT_TRUE(t.frameDone) << "Mutter never asked it for a frame: not shown";
   }
   EXPECT_EQ(outputs.size(), 2u) << "both toplevels on one monitor";
+  EXPECT_EQ(sizes, (std::set<std::string>{"1280x720", "800x600"}));
+  EXPECT_TRUE(program.Running()) << program.Errors().substr(0, 4000);
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(), 0);
+}
+
+// A monitor unplugged while the saver runs takes its window with it, and the
+// saver goes on over the other; plugged in again, it gets a window of its
+// own, full screen at its size, shown and drawn there.
+TEST_F(MutterSaverTest, AMonitorUnpluggedLosesItsWindowAndOnePluggedInGetsOne) {
+  Program program(Environment(true), {"/s"}, scratch_.File("stderr"));
+  ASSERT_EQ(WaitUntilShown(program).toplevels.size(), 2u) << program.Errors().substr(0, 4000);
+
+  ASSERT_TRUE(mutter_.EnableMonitors({MutterServer::MonitorName(0)}));
+  ProtocolLog log("");
+  EXPECT_TRUE(WaitFor([&] {
+    log = ProtocolLog(program.Errors());
+    return log.destroyed.size() == 1 && log.toplevels.size() == 1;
+  })) << "the unplugged monitor's window stays";
+  ASSERT_EQ(log.destroyed.size(), 1u);
+  EXPECT_EQ(log.outputSizes[log.destroyed[0].output], "800x600") << "the wrong window went";
+  ASSERT_EQ(log.toplevels.size(), 1u);
+  EXPECT_EQ(log.outputSizes[log.toplevels.begin()->second.output], "1280x720");
+  EXPECT_TRUE(program.Running()) << program.Errors().substr(0, 4000);
+
+  ASSERT_TRUE(mutter_.EnableMonitors({MutterServer::MonitorName(0), MutterServer::MonitorName(1)}));
+  log = WaitUntilShown(program);
+  ASSERT_EQ(log.toplevels.size(), 2u) << "the monitor plugged in got no window";
+  std::set<std::string> sizes;
+  for (const auto& [id, t] : log.toplevels) {
+    SCOPED_TRACE(id);
+    sizes.insert(log.outputSizes[t.output]);
+    ASSERT_FALSE(t.configures.empty());
+    EXPECT_EQ(t.configures.back().first, log.outputSizes[t.output]);
+    EXPECT_EQ(t.entered.count(t.output), 1u);
+  }
   EXPECT_EQ(sizes, (std::set<std::string>{"1280x720", "800x600"}));
   EXPECT_TRUE(program.Running()) << program.Errors().substr(0, 4000);
   program.Signal(SIGTERM);

@@ -3,10 +3,12 @@
 // layer-shell: the saver asks one xdg toplevel per monitor, full screen on
 // that monitor, and the protocol log shows Mutter configuring each at its
 // monitor's size with the full-screen state and showing it on that monitor;
-// keys, buttons and pointer travel made through Mutter's remote-desktop
-// interface end it, on whichever of its windows they reach. KDE's KWin has
-// layer-shell: its screenshots show a whole kaleidoscope centred on each
-// output.
+// the frames it hands Mutter (its own read-back, HL_WAYLAND_READBACK: Mutter
+// alone takes no screenshots) show a whole kaleidoscope centred on each
+// monitor; keys, buttons and pointer travel made through Mutter's
+// remote-desktop interface end it, on whichever of its windows they reach.
+// KDE's KWin has layer-shell: its screenshots show a whole kaleidoscope
+// centred on each output.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -167,6 +169,59 @@ struct ProtocolLog {
   }
 };
 
+// The share of lit pixels that tells a kaleidoscope from an empty output; the
+// animation has dim phases, so far less than half may be bright.
+constexpr double kLit = 0.1;
+
+double LitShare(const frames::RgbaImage& image) {
+  long lit = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const uint8_t* p = image.At(x, y);
+      lit += (p[0] + p[1] + p[2]) > 60;
+    }
+  }
+  return static_cast<double>(lit) / (static_cast<double>(image.width) * image.height);
+}
+
+// A whole kaleidoscope centred on the image: lit, and the vertical line
+// through the centre a mirror line (as it is of every kaleidoscope), while a
+// line a tenth of the width beside it is none, which shows the centre is where
+// it must be. What was measured goes to `why`.
+bool CentredKaleidoscope(const frames::RgbaImage& image, std::string* why) {
+  constexpr double kTolerance = 10.0;  // mean of 0…255
+  const double lit = LitShare(image);
+  const testing_support::Point centre = testing_support::ImageCentre(image);
+  const double radius = image.height / 2.0 - 2;
+  const double centred = testing_support::ReflectionError(image, centre, radius, 270.0);
+  const double beside =
+      testing_support::ReflectionError(image, {centre.x + image.width / 10.0, centre.y}, radius, 270.0);
+  *why = "lit " + std::to_string(lit) + ", mirror error about the centre " + std::to_string(centred) +
+         ", beside it " + std::to_string(beside);
+  return lit > kLit && centred < kTolerance && beside > 2 * kTolerance;
+}
+
+// A binary PPM (P6, 255) as an image; false for anything else.
+bool ReadPpm(const std::string& path, frames::RgbaImage* image) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, maximum = 0;
+  if (!(in >> magic >> width >> height >> maximum) || magic != "P6" || maximum != 255 || width <= 0 ||
+      height <= 0) {
+    return false;
+  }
+  in.get();  // the one white space before the pixels
+  std::vector<char> rgb(static_cast<size_t>(width) * height * 3);
+  if (!in.read(rgb.data(), static_cast<std::streamsize>(rgb.size()))) return false;
+  image->width = width;
+  image->height = height;
+  image->pixels.assign(static_cast<size_t>(width) * height * 4, 255);
+  for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
+    for (int c = 0; c < 3; ++c) image->pixels[i * 4 + c] = static_cast<uint8_t>(rgb[i * 3 + c]);
+  }
+  return true;
+}
+
 class MutterSaverTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -228,6 +283,39 @@ TEST_F(MutterSaverTest, EachMonitorGetsAFullScreenToplevelOfItsSizeShownThere) {
   EXPECT_TRUE(program.Running()) << program.Errors().substr(0, 4000);
   program.Signal(SIGTERM);
   EXPECT_EQ(program.Wait(), 0);
+}
+
+// What the saver hands Mutter for each monitor, read back by the program
+// itself: a whole kaleidoscope centred on that monitor, at its size.
+TEST_F(MutterSaverTest, EachMonitorIsHandedAWholeKaleidoscopeCentredOnIt) {
+  ScratchFolder frames("mutter-frames");
+  std::vector<std::string> environment = Environment(false);
+  environment.push_back("HL_WAYLAND_READBACK=" + frames.Path());
+  Program program(environment, {"/s"}, scratch_.File("stderr"));
+  const struct {
+    const char* file;  // named after the monitor's place
+    int width, height;
+  } monitors[] = {{"output-0-0", 1280, 720}, {"output-1280-0", 800, 600}};
+  for (const auto& monitor : monitors) {
+    SCOPED_TRACE(monitor.file);
+    frames::RgbaImage frame;
+    std::string why = "no frame";
+    const bool seen = WaitFor([&] {
+      return ReadPpm(frames.File(std::string(monitor.file) + ".ppm"), &frame) && CentredKaleidoscope(frame, &why);
+    });
+    if (!seen || ::testing::Test::HasFailure()) {
+      std::string error;
+      frames::WritePng(HL_TEST_ARTIFACTS "/mutter-saver-" + std::string(monitor.file) + ".png", frame, &error);
+    }
+    ASSERT_TRUE(seen) << why << "; kept as test-artifacts/mutter-saver-" << monitor.file << ".png\n"
+                      << program.Errors();
+    EXPECT_EQ(frame.width, monitor.width);
+    EXPECT_EQ(frame.height, monitor.height);
+  }
+  EXPECT_TRUE(program.Running()) << program.Errors();
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(), 0);
+  EXPECT_EQ(program.Errors(), "");
 }
 
 // A monitor unplugged while the saver runs takes its window with it, and the
@@ -318,53 +406,27 @@ TEST_F(MutterSaverTest, AKeyAButtonOrPointerTravelOnEitherWindowEndsTheSaver) {
   EXPECT_EQ(reached.size(), 2u) << "input reached only one of the two windows";
 }
 
-// The share of lit pixels that tells a kaleidoscope from an empty output; the
-// animation has dim phases, so far less than half may be bright.
-constexpr double kLit = 0.1;
-
-double LitShare(const frames::RgbaImage& image) {
-  long lit = 0;
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) {
-      const uint8_t* p = image.At(x, y);
-      lit += (p[0] + p[1] + p[2]) > 60;
-    }
-  }
-  return static_cast<double>(lit) / (static_cast<double>(image.width) * image.height);
-}
-
 // KWin has layer-shell: /s there is an overlay surface per output, each
-// showing a whole kaleidoscope centred on its output. The vertical line
-// through the centre is a mirror line of every kaleidoscope; a line a tenth
-// of the width beside it is none, which shows the centre is where it must be.
+// showing a whole kaleidoscope centred on its output, in KWin's screenshots.
 TEST(KwinSaverTest, EachOutputShowsAWholeKaleidoscopeCentredOnIt) {
   HL_REQUIRE_CAPABILITY(KwinServer::Available(), "kwin_wayland, dbus-daemon and python3-dbus with python3-pil");
   KwinServer kwin;
   ASSERT_TRUE(kwin.Start(640, 480, 2)) << ReadFile(kwin.LogFile());
   ScratchFolder scratch("kwin-saver");
   Program program(kwin.ClientEnvironment(), {"/s"}, scratch.File("stderr"));
-  const double tolerance = 10.0;  // mean of 0…255
   for (int index = 0; index < 2; ++index) {
     const std::string output = KwinServer::OutputName(index);
     SCOPED_TRACE(output);
     const std::string path = scratch.File(output + ".png");
     frames::RgbaImage shot;
-    double centred = 0, beside = 0;
-    // A bright, settled frame: the pictures fade in and out.
+    std::string why;
+    // A bright frame: the pictures fade in and out.
     const bool seen = WaitFor([&] {
       std::string error;
-      if (!kwin.Screenshot(output, path) || !frames::ReadPng(path, &shot, &error)) return false;
-      if (LitShare(shot) <= kLit) return false;
-      const testing_support::Point centre = testing_support::ImageCentre(shot);
-      const double radius = shot.height / 2.0 - 2;
-      centred = testing_support::ReflectionError(shot, centre, radius, 270.0);
-      beside = testing_support::ReflectionError(shot, {centre.x + shot.width / 10.0, centre.y}, radius, 270.0);
-      return centred < tolerance && beside > 2 * tolerance;
+      return kwin.Screenshot(output, path) && frames::ReadPng(path, &shot, &error) && CentredKaleidoscope(shot, &why);
     });
     RunCommand("cp '" + path + "' '" HL_TEST_ARTIFACTS "/kwin-saver-" + output + ".png' 2>/dev/null");
-    ASSERT_TRUE(seen) << "lit " << LitShare(shot) << ", mirror error about the centre " << centred
-                      << ", beside it " << beside << "; kept as test-artifacts/kwin-saver-" << output << ".png\n"
-                      << program.Errors();
+    ASSERT_TRUE(seen) << why << "; kept as test-artifacts/kwin-saver-" << output << ".png\n" << program.Errors();
     EXPECT_EQ(shot.width, 640);
     EXPECT_EQ(shot.height, 480);
   }

@@ -318,6 +318,30 @@ TEST_F(MutterSaverTest, EachMonitorIsHandedAWholeKaleidoscopeCentredOnIt) {
   EXPECT_EQ(program.Errors(), "");
 }
 
+// With a keyboard there from the start, Mutter gives it to each window of
+// the saver as it maps, the second taking it from the first: focus passing
+// between the saver's own windows is no loss of it, and the saver goes on.
+TEST_F(MutterSaverTest, TheKeyboardPassingBetweenItsWindowsDoesNotEndIt) {
+  // The remote-desktop keyboard, held for the whole test (its first key goes
+  // to no window of ours: none is mapped yet).
+  std::thread keyboard([&] { mutter_.Input("key 42 sleep 6000"); });
+  Pause(1000);
+  Program program(Environment(true), {"/s"}, scratch_.File("stderr"));
+  const ProtocolLog shown = WaitUntilShown(program);
+  ASSERT_EQ(shown.toplevels.size(), 2u);
+  Pause(1500);
+  const std::string log = program.Errors();
+  size_t enters = 0;
+  for (size_t at = log.find("wl_keyboard@"); at != std::string::npos; at = log.find("wl_keyboard@", at + 1)) {
+    enters += log.compare(log.find('.', at), 7, ".enter(") == 0;
+  }
+  EXPECT_TRUE(program.Running()) << "ended while its windows were mapped";
+  EXPECT_GE(enters, 2u) << "the keyboard never passed between its windows: the case shows nothing";
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(), 0);
+  keyboard.join();
+}
+
 // A monitor unplugged while the saver runs takes its window with it, and the
 // saver goes on over the other; plugged in again, it gets a window of its
 // own, full screen at its size, shown and drawn there.

@@ -416,6 +416,9 @@ TEST_F(MutterSaverTest, AKeyAButtonOrPointerTravelOnEitherWindowEndsTheSaver) {
     } else {
       ASSERT_TRUE(mutter_.Input(c.steps + std::string(" sleep 500")));
       EXPECT_TRUE(program.Running()) << "travel within the threshold ended it";
+      // Over the saver the cursor is hidden: no cursor image for the enter.
+      EXPECT_TRUE(std::regex_search(program.Errors(), std::regex(R"(-> wl_pointer@\d+\.set_cursor\(\d+, nil, 0, 0\))")))
+          << "the cursor stays over the saver";
       program.Signal(SIGTERM);
       EXPECT_EQ(program.Wait(), 0);
     }

@@ -45,7 +45,9 @@ void LayerConfigure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, u
 void LayerClosed(void* data, zwlr_layer_surface_v1*) { Of(data)->backend->OnLayerClosed(*Of(data)); }
 const zwlr_layer_surface_v1_listener kLayerListener = {LayerConfigure, LayerClosed};
 
-void SurfaceEnter(void* data, wl_surface*, wl_output* output) { Of(data)->backend->OnOutputSurfaceEnter(*Of(data), output); }
+void SurfaceEnter(void* data, wl_surface*, wl_output* output) {
+  Of(data)->backend->OnOutputSurfaceEnter(*Of(data), output);
+}
 void SurfaceLeave(void*, wl_surface*, wl_output*) {}
 const wl_surface_listener kSurfaceListener = {SurfaceEnter, SurfaceLeave};
 
@@ -243,7 +245,8 @@ void WaylandBackend::AddOutputSurface(WindowHandle handle, WaylandWindow& window
 }
 
 int WaylandBackend::OutputScale(const wl_output* output) const {
-  auto record = std::find_if(outputs_.begin(), outputs_.end(), [&](const WaylandOutput& o) { return o.output == output; });
+  auto record =
+      std::find_if(outputs_.begin(), outputs_.end(), [&](const WaylandOutput& o) { return o.output == output; });
   return record != outputs_.end() && record->scale > 0 ? record->scale : 1;
 }
 

@@ -5,9 +5,10 @@
 // monitor's size with the full-screen state and showing it on that monitor;
 // the frames it hands Mutter (its own read-back, HL_WAYLAND_READBACK: Mutter
 // alone takes no screenshots) show a whole kaleidoscope centred on each
-// monitor; keys, buttons and pointer travel made through Mutter's
-// remote-desktop interface end it, on whichever of its windows they reach.
-// KDE's KWin has layer-shell: its screenshots show a whole kaleidoscope
+// monitor; a monitor unplugged takes its window away and one plugged in gets
+// one; keys, buttons and pointer travel made through Mutter's remote-desktop
+// interface end it, on whichever of its windows they reach, while the
+// keyboard passing from one of its windows to another does not. KDE's KWin has layer-shell: its screenshots show a whole kaleidoscope
 // centred on each output.
 #include <gtest/gtest.h>
 
@@ -424,8 +425,8 @@ TEST_F(MutterSaverTest, AKeyAButtonOrPointerTravelOnEitherWindowEndsTheSaver) {
     }
     const std::string log = program.Errors();
     std::smatch entered;
-    ASSERT_TRUE(std::regex_search(log, entered, std::regex(std::string(c.device) + R"(@\d+\.enter\(\d+, (wl_surface@\d+))")))
-        << c.device << " never came: the case shows nothing";
+    const std::regex enter(std::string(c.device) + R"(@\d+\.enter\(\d+, (wl_surface@\d+))");
+    ASSERT_TRUE(std::regex_search(log, entered, enter)) << c.device << " never came: the case shows nothing";
     for (const auto& [id, t] : shown.toplevels) {
       if (t.surface == entered[1]) reached.insert(shown.outputSizes.at(t.output));
     }

@@ -8,7 +8,8 @@
 // monitor; a monitor unplugged takes its window away and one plugged in gets
 // one; keys, buttons and pointer travel made through Mutter's remote-desktop
 // interface end it, on whichever of its windows they reach, while the
-// keyboard passing from one of its windows to another does not. KDE's KWin has layer-shell: its screenshots show a whole kaleidoscope
+// keyboard passing from one of its windows to another does not, and it takes
+// the keyboard from the application that had it. KDE's KWin has layer-shell: its screenshots show a whole kaleidoscope
 // centred on each output.
 #include <gtest/gtest.h>
 
@@ -340,6 +341,31 @@ TEST_F(MutterSaverTest, TheKeyboardPassingBetweenItsWindowsDoesNotEndIt) {
   EXPECT_GE(enters, 2u) << "the keyboard never passed between its windows: the case shows nothing";
   program.Signal(SIGTERM);
   EXPECT_EQ(program.Wait(), 0);
+  keyboard.join();
+}
+
+// Started while another application has the keyboard (as the idle watcher
+// starts it), the saver takes the keyboard from it: a key ends the saver, and
+// the application, which never saw the key, goes on.
+TEST_F(MutterSaverTest, ItTakesTheKeyboardFromTheFocusedApplication) {
+  std::thread keyboard([&] { mutter_.Input("key 42 sleep 8000"); });
+  Pause(1000);
+  Program application(Environment(true), {"-window"}, scratch_.File("stderr-window"));
+  ASSERT_TRUE(WaitFor([&] { return application.Errors().find("wl_keyboard@") != std::string::npos &&
+                                   application.Errors().find(".enter(") != std::string::npos; }))
+      << "the application never had the keyboard";
+  Program saver(Environment(true), {"/s"}, scratch_.File("stderr"));
+  ASSERT_EQ(WaitUntilShown(saver).toplevels.size(), 2u);
+  int status = -1;
+  for (int attempt = 0; attempt < 4 && status == -1; ++attempt) {
+    ASSERT_TRUE(mutter_.Input("key 57"));
+    status = saver.Wait(3);
+  }
+  EXPECT_EQ(status, 0) << "the key did not reach the saver";
+  EXPECT_TRUE(application.Running());
+  EXPECT_EQ(application.Errors().find(".key("), std::string::npos) << "the key reached the application";
+  application.Signal(SIGTERM);
+  EXPECT_EQ(application.Wait(), 0);
   keyboard.join();
 }
 

@@ -23,6 +23,9 @@ packages=(
   # the Wayland tests: headless compositors, screenshots, keys; the idle
   # daemon of the README's sway set-up
   sway swayidle grim wtype weston
+  # KDE's and GNOME's compositors headless, on a private session bus, with
+  # the screenshot and input scripts' D-Bus and imaging modules
+  kwin-wayland mutter dbus-daemon dbus-bin python3-dbus python3-pil
   # packaging
   dpkg-dev file lintian
   # the Windows screen saver: cross compilers, libjpeg's SIMD, tests under Wine

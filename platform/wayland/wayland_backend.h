@@ -5,11 +5,12 @@
 // and platform/gl_window_context.h only.
 //
 // A window of ours is an xdg toplevel (-window), or, for the full-screen
-// saver on a compositor with layer-shell, one overlay-layer surface per
-// output that together stand for one window as large as the outputs' layout
-// (wayland_layer_surfaces.cpp). Pixels come from EGL on a wl_egl_window;
-// frames are paced by the compositor's frame callbacks, so a surface the
-// compositor does not show is not drawn.
+// saver, one surface per output that together stand for one window as large
+// as the outputs' layout (wayland_layer_surfaces.cpp): an overlay-layer
+// surface where the compositor has layer-shell, else a toplevel made full
+// screen on that output (wayland_fullscreen_toplevels.cpp). Pixels come from
+// EGL on a wl_egl_window; frames are paced by the compositor's frame
+// callbacks, so a surface the compositor does not show is not drawn.
 #include <EGL/egl.h>
 #include <wayland-client.h>
 #include <wayland-egl.h>
@@ -54,14 +55,19 @@ struct WaylandOutput {
   OutputPlace Place() const;
 };
 
-// One output's surface of the full-screen saver: an overlay-layer surface
-// anchored to every edge, showing that output's part of the drawing.
+// One output's surface of the full-screen saver, showing that output's part
+// of the drawing: an overlay-layer surface anchored to every edge, or without
+// layer-shell an xdg toplevel full screen on the output.
 struct OutputSurface {
   WaylandBackend* backend = nullptr;
   WindowHandle handle = kNoWindow;  // the window it belongs to
   wl_output* output = nullptr;
   wl_surface* surface = nullptr;
   zwlr_layer_surface_v1* layerSurface = nullptr;
+  xdg_surface* shellSurface = nullptr;  // without layer-shell
+  xdg_toplevel* toplevel = nullptr;
+  int pendingWidth = 0, pendingHeight = 0;  // from the toplevel's last configure
+  wl_output* shownOn = nullptr;  // the output the compositor last showed it on
   wl_egl_window* eglWindow = nullptr;
   EGLSurface eglSurface = EGL_NO_SURFACE;
   wl_callback* frameCallback = nullptr;
@@ -84,12 +90,13 @@ struct WaylandWindow {
   bool configured = false;
   wl_callback* frameCallback = nullptr;  // non-null: the compositor has not asked for the next frame yet
   std::vector<wl_output*> onOutputs;  // the outputs it is shown on
-  // The full-screen saver on layer-shell: no surface of its own, one per
-  // output here (a list: the listeners hold their record); the window's size
-  // is the drawing's, and the picture is drawn into an offscreen framebuffer
-  // of that size.
+  // The full-screen saver: no surface of its own, one per output here (a
+  // list: the listeners hold their record); the window's size is the
+  // drawing's, and the picture is drawn into an offscreen framebuffer of that
+  // size.
   bool layered = false;
   std::list<OutputSurface> outputSurfaces;
+  std::string title;  // for the toplevels of a compositor without layer-shell
 };
 
 class WaylandBackend : public WindowSystem, public GlWindowBackend {
@@ -155,6 +162,8 @@ class WaylandBackend : public WindowSystem, public GlWindowBackend {
   void OnButton(uint32_t button, uint32_t state);
   void OnLayerConfigure(OutputSurface& surface, int width, int height);
   void OnLayerClosed(OutputSurface& surface);
+  void OnFullScreenConfigured(OutputSurface& surface);
+  void OnOutputSurfaceEnter(OutputSurface& surface, wl_output* output);
 
   wl_display* Display() const { return display_; }
 
@@ -185,7 +194,8 @@ class WaylandBackend : public WindowSystem, public GlWindowBackend {
   // false for a surface of none of ours.
   bool SurfacePoint(wl_surface* surface, wl_fixed_t x, wl_fixed_t y, WindowHandle* window, ScreenPoint* point);
 
-  // wayland_layer_surfaces.cpp: the full-screen saver on layer-shell.
+  // wayland_layer_surfaces.cpp: the full-screen saver, one surface per
+  // output.
   WindowHandle CreateLayeredWindow(const char* title);
   // The outputs that the saver covers, in the order of the layout's places.
   std::vector<const WaylandOutput*> CoveredOutputs() const;
@@ -194,7 +204,13 @@ class WaylandBackend : public WindowSystem, public GlWindowBackend {
   // of outputs gone, and lets the drawing follow the layout.
   void SyncOutputSurfaces(WindowHandle handle, WaylandWindow& window);
   void AddOutputSurface(WindowHandle handle, WaylandWindow& window, wl_output* output);
+  // wayland_fullscreen_toplevels.cpp: an output's surface without layer-shell.
+  void AddFullScreenToplevel(OutputSurface& surface, const std::string& title);
+  void DestroyFullScreenToplevel(OutputSurface& surface);
   void DestroyOutputSurface(OutputSurface& surface);
+  // The buffer scale of the output's surface: its output's, sharp there.
+  void SetSurfaceScale(OutputSurface& surface, int scale);
+  int OutputScale(const wl_output* output) const;
   bool MakeEglSurface(OutputSurface& surface);
   // The offscreen framebuffer the layered window is drawn into, as large as
   // the layout; made or resized while the context is current.

@@ -1,6 +1,8 @@
-// The full-screen saver on a compositor with layer-shell: one overlay-layer
-// surface per output, anchored to every edge, over every window and panel
-// (exclusive zone -1) and holding the keyboard. Together they stand for one
+// The full-screen saver: one surface per output. On a compositor with
+// layer-shell each is an overlay-layer surface anchored to every edge, over
+// every window and panel (exclusive zone -1) and holding the keyboard; on one
+// without, a toplevel full screen on its output
+// (wayland_fullscreen_toplevels.cpp). Together they stand for one
 // window as large as the outputs' layout: the program draws that layout once,
 // a kaleidoscope centred on each output (its monitors are the outputs), into
 // an offscreen framebuffer, and each output's surface shows its own part.
@@ -18,7 +20,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/egl/egl_setup.h"
 #include "platform/error_sink.h"
@@ -39,6 +44,12 @@ void LayerConfigure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, u
 }
 void LayerClosed(void* data, zwlr_layer_surface_v1*) { Of(data)->backend->OnLayerClosed(*Of(data)); }
 const zwlr_layer_surface_v1_listener kLayerListener = {LayerConfigure, LayerClosed};
+
+void SurfaceEnter(void* data, wl_surface*, wl_output* output) {
+  Of(data)->backend->OnOutputSurfaceEnter(*Of(data), output);
+}
+void SurfaceLeave(void*, wl_surface*, wl_output*) {}
+const wl_surface_listener kSurfaceListener = {SurfaceEnter, SurfaceLeave};
 
 void FrameDone(void* data, wl_callback* callback, uint32_t) {
   wl_callback_destroy(callback);
@@ -67,6 +78,7 @@ struct FramebufferCalls {
   decltype(&::glIsEnabled) isEnabled = nullptr;
   decltype(&::glDisable) disable = nullptr;
   decltype(&::glEnable) enable = nullptr;
+  decltype(&::glReadPixels) readPixels = nullptr;
 
   bool Load() {
     if (blitFramebuffer) return true;
@@ -88,10 +100,11 @@ struct FramebufferCalls {
     isEnabled = reinterpret_cast<decltype(&::glIsEnabled)>(get("glIsEnabled"));
     disable = reinterpret_cast<decltype(&::glDisable)>(get("glDisable"));
     enable = reinterpret_cast<decltype(&::glEnable)>(get("glEnable"));
+    readPixels = reinterpret_cast<decltype(&::glReadPixels)>(get("glReadPixels"));
     const bool all = genFramebuffers && deleteFramebuffers && bindFramebuffer && genRenderbuffers &&
                      deleteRenderbuffers && bindRenderbuffer && renderbufferStorage && framebufferRenderbuffer &&
                      checkFramebufferStatus && colorMask && clearColor && clear && getFloatv && getBooleanv &&
-                     isEnabled && disable && enable;
+                     isEnabled && disable && enable && readPixels;
     PFNGLBLITFRAMEBUFFERPROC blit = reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(get("glBlitFramebuffer"));
     if (all) blitFramebuffer = blit;
     return blitFramebuffer != nullptr;
@@ -100,14 +113,55 @@ struct FramebufferCalls {
 
 FramebufferCalls gl;
 
+// HL_WAYLAND_READBACK=DIR: each output's frame, as handed to the compositor,
+// is kept as DIR/output-X-Y.ppm (X, Y: the output's place in the layout),
+// replaced with every frame. For tests on a compositor that offers no
+// screenshots of its own (Mutter alone); slow, and never set otherwise.
+const char* ReadbackFolder() {
+  static const char* folder = [] {
+    const char* value = std::getenv("HL_WAYLAND_READBACK");
+    return value && *value ? value : nullptr;
+  }();
+  return folder;
+}
+
+// The bound draw surface's back buffer (`width`×`height` pixels) as a binary
+// PPM at `path`, whole or not at all (written aside, then renamed).
+void KeepFrame(int width, int height, const std::string& path) {
+  if (width <= 0 || height <= 0) return;
+  std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4);
+  gl.readPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  const std::string aside = path + ".part";
+  FILE* file = std::fopen(aside.c_str(), "wb");
+  if (!file) return;
+  std::fprintf(file, "P6\n%d %d\n255\n", width, height);
+  std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
+  bool written = true;
+  for (int y = height - 1; y >= 0 && written; --y) {  // GL's rows go upward
+    const unsigned char* from = &rgba[static_cast<size_t>(y) * width * 4];
+    for (int x = 0; x < width; ++x) {
+      row[x * 3] = from[x * 4];
+      row[x * 3 + 1] = from[x * 4 + 1];
+      row[x * 3 + 2] = from[x * 4 + 2];
+    }
+    written = std::fwrite(row.data(), 1, row.size(), file) == row.size();
+  }
+  if (std::fclose(file) == 0 && written) {
+    std::rename(aside.c_str(), path.c_str());
+  } else {
+    std::remove(aside.c_str());
+  }
+}
+
 }  // namespace
 
-WindowHandle WaylandBackend::CreateLayeredWindow(const char*) {
+WindowHandle WaylandBackend::CreateLayeredWindow(const char* title) {
   const WindowHandle handle = nextWindow_++;
   WaylandWindow& window = windows_[handle];
   window.backend = this;
   window.handle = handle;
   window.layered = true;
+  if (title) window.title = title;
   const OutputLayout layout = CurrentLayout();
   window.width = layout.Width();
   window.height = layout.Height();
@@ -147,16 +201,10 @@ void WaylandBackend::SyncOutputSurfaces(WindowHandle handle, WaylandWindow& wind
                                  [&](const OutputSurface& s) { return s.output == output->output; });
     if (!has) AddOutputSurface(handle, window, output->output);
   }
-  // Each surface at its output's scale: sharp there.
+  // Each surface at its output's scale: sharp there. A toplevel the
+  // compositor shows on another output than asked takes that one's.
   for (OutputSurface& surface : window.outputSurfaces) {
-    auto output = std::find_if(outputs_.begin(), outputs_.end(),
-                               [&](const WaylandOutput& o) { return o.output == surface.output; });
-    const int scale = output != outputs_.end() && output->scale > 0 ? output->scale : 1;
-    if (scale != surface.scale) {
-      surface.scale = scale;
-      wl_surface_set_buffer_scale(surface.surface, scale);
-      if (surface.eglWindow) wl_egl_window_resize(surface.eglWindow, surface.width * scale, surface.height * scale, 0, 0);
-    }
+    SetSurfaceScale(surface, OutputScale(surface.shownOn ? surface.shownOn : surface.output));
   }
   const OutputLayout layout = CurrentLayout();
   window.width = layout.Width();
@@ -178,6 +226,11 @@ void WaylandBackend::AddOutputSurface(WindowHandle handle, WaylandWindow& window
   surface.handle = handle;
   surface.output = output;
   surface.surface = wl_compositor_create_surface(compositor_);
+  wl_surface_add_listener(surface.surface, &kSurfaceListener, &surface);
+  if (!layerShell_) {
+    AddFullScreenToplevel(surface, window.title);
+    return;
+  }
   surface.layerSurface = zwlr_layer_shell_v1_get_layer_surface(layerShell_, surface.surface, output,
                                                                ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, kNamespace);
   zwlr_layer_surface_v1_add_listener(surface.layerSurface, &kLayerListener, &surface);
@@ -189,6 +242,28 @@ void WaylandBackend::AddOutputSurface(WindowHandle handle, WaylandWindow& window
   zwlr_layer_surface_v1_set_keyboard_interactivity(surface.layerSurface,
                                                    ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
   wl_surface_commit(surface.surface);
+}
+
+int WaylandBackend::OutputScale(const wl_output* output) const {
+  auto record =
+      std::find_if(outputs_.begin(), outputs_.end(), [&](const WaylandOutput& o) { return o.output == output; });
+  return record != outputs_.end() && record->scale > 0 ? record->scale : 1;
+}
+
+void WaylandBackend::SetSurfaceScale(OutputSurface& surface, int scale) {
+  if (scale == surface.scale) return;
+  surface.scale = scale;
+  wl_surface_set_buffer_scale(surface.surface, scale);
+  if (surface.eglWindow) wl_egl_window_resize(surface.eglWindow, surface.width * scale, surface.height * scale, 0, 0);
+}
+
+void WaylandBackend::OnOutputSurfaceEnter(OutputSurface& surface, wl_output* output) {
+  // Only outputs we know: one just announced may not be bound yet.
+  if (std::none_of(outputs_.begin(), outputs_.end(), [&](const WaylandOutput& o) { return o.output == output; })) {
+    return;
+  }
+  surface.shownOn = output;
+  SetSurfaceScale(surface, OutputScale(output));
 }
 
 void WaylandBackend::OnLayerConfigure(OutputSurface& surface, int width, int height) {
@@ -254,6 +329,7 @@ void WaylandBackend::DestroyOutputSurface(OutputSurface& surface) {
   if (pointerSurface_ == surface.surface) pointerSurface_ = nullptr;
   if (surface.layerSurface) zwlr_layer_surface_v1_destroy(surface.layerSurface);
   surface.layerSurface = nullptr;
+  DestroyFullScreenToplevel(surface);
   if (surface.surface) wl_surface_destroy(surface.surface);
   surface.surface = nullptr;
 }
@@ -373,6 +449,16 @@ static void MakeOpaque() {
 
 bool WaylandBackend::ShowSurface(OutputSurface& surface) {
   MakeOpaque();
+  if (const char* folder = ReadbackFolder()) {
+    auto output = std::find_if(outputs_.begin(), outputs_.end(),
+                               [&](const WaylandOutput& o) { return o.output == surface.output; });
+    if (output != outputs_.end()) {
+      const OutputPlace place = output->Place();
+      gl.bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+      KeepFrame(surface.width * surface.scale, surface.height * surface.scale,
+                std::string(folder) + "/output-" + std::to_string(place.x) + "-" + std::to_string(place.y) + ".ppm");
+    }
+  }
   RequestFrame(surface);
   if (!eglSwapBuffers(eglDisplay_, surface.eglSurface)) {
     const std::string cause = EglCause("cannot show the frame");

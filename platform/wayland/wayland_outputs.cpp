@@ -101,6 +101,7 @@ void WaylandBackend::OnGlobalRemoved(uint32_t name) {
         DestroyOutputSurface(*surface);
         surface = window.outputSurfaces.erase(surface);
       } else {
+        if (surface->shownOn == it->output) surface->shownOn = nullptr;
         ++surface;
       }
     }

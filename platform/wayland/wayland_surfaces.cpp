@@ -68,9 +68,9 @@ WindowHandle WaylandBackend::CreateNativeWindow(const char*, const char* title, 
   // that another program could lend us.
   if (style & WS_CHILD) return kNoWindow;
   if (width <= 0 || height <= 0) return kNoWindow;
-  // The full-screen saver: a surface on every output where the compositor
-  // has layer-shell; else one full-screen toplevel, as best it can.
-  if ((style & WS_POPUP) && layerShell_) return CreateLayeredWindow(title);
+  // The full-screen saver: a surface on every output, on layer-shell where
+  // the compositor has it, else a full-screen toplevel on each.
+  if (style & WS_POPUP) return CreateLayeredWindow(title);
   const WindowHandle handle = nextWindow_++;
   WaylandWindow& window = windows_[handle];
   window.backend = this;
@@ -85,7 +85,6 @@ WindowHandle WaylandBackend::CreateNativeWindow(const char*, const char* title, 
   xdg_toplevel_add_listener(window.toplevel, &kToplevelListener, &window);
   if (title) xdg_toplevel_set_title(window.toplevel, title);
   xdg_toplevel_set_app_id(window.toplevel, kAppId);
-  if (style & WS_POPUP) xdg_toplevel_set_fullscreen(window.toplevel, nullptr);
   wl_surface_commit(window.surface);
   // The first configure gives the size the compositor wants (0×0: ours). A
   // compositor that never sends it must not hold the run forever.

@@ -53,5 +53,10 @@ install(FILES ${CMAKE_BINARY_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packag
         DESTINATION ${HL_PACKAGE_DOC_DIR})
 install(FILES ${CMAKE_BINARY_DIR}/packaging/harbor-lights-settings.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The idle watcher as a systemd user service, where systemd looks for the
+# units of packages (not under the multiarch library folder); not enabled.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/harbor-lights-idle.service.in
+               ${CMAKE_BINARY_DIR}/packaging/harbor-lights-idle.service @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/harbor-lights-idle.service DESTINATION lib/systemd/user)
 
 include(CPack)

@@ -49,6 +49,14 @@ BOOL EndDialog(DialogHandle dialog, intptr_t result);
 BOOL SetDlgItemTextA(DialogHandle dialog, int id, const char* text);
 unsigned GetDlgItemTextA(DialogHandle dialog, int id, char* buffer, int size);
 
+// A number in a field, as its text in decimal: SetDlgItemInt writes `value`
+// (as a signed number when `isSigned`); GetDlgItemInt reads the field's text
+// as one, with *translated (when given) telling whether it was one: not for
+// an empty field, anything but digits around the sign, or a value past the
+// range. Then it returns 0.
+BOOL SetDlgItemInt(DialogHandle dialog, int id, unsigned value, BOOL isSigned);
+unsigned GetDlgItemInt(DialogHandle dialog, int id, BOOL* translated, BOOL isSigned);
+
 // A modal folder chooser over the dialog, starting at `start`; the chosen
 // folder, or "" when the user cancels.
 std::string BrowseForFolder(DialogHandle dialog, const std::string& start);

@@ -18,6 +18,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils x11-xserver-utils
+  # gio: launches the idle watcher's autostart entry as a session would
+  libglib2.0-bin
   libjpeg-turbo-progs imagemagick ffmpeg
   xscreensaver xserver-xorg-core xserver-xorg-video-dummy
   # the Wayland tests: headless compositors, screenshots, keys; the idle

@@ -237,7 +237,13 @@ BOOL EndDialog(DialogHandle dialog, intptr_t result) {
 BOOL SetItemText(DialogHandle dialog, int id, const char* text) {
   GtkWidget* control = Control(dialog, id);
   if (!control) return 0;
-  if (GTK_IS_ENTRY(control)) {
+  char* end = nullptr;
+  const double number = std::strtod(text, &end);
+  if (GTK_IS_SPIN_BUTTON(control) && end != text && *end == '\0') {
+    // Its value, not only its text: the arrows step from what it shows
+    // (and the value is held to the button's range).
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(control), number);
+  } else if (GTK_IS_ENTRY(control)) {
     gtk_entry_set_text(GTK_ENTRY(control), text);
   } else if (GTK_IS_LABEL(control)) {
     gtk_label_set_text(GTK_LABEL(control), text);

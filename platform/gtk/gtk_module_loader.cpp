@@ -72,6 +72,36 @@ unsigned GetDlgItemTextA(DialogHandle dialog, int id, char* buffer, int size) {
   return gtk->getItemText(dialog, id, buffer, size);
 }
 
+// As the system does it: a field's number is its text.
+BOOL SetDlgItemInt(DialogHandle dialog, int id, unsigned value, BOOL isSigned) {
+  const std::string text =
+      isSigned ? std::to_string(static_cast<int>(value)) : std::to_string(value);
+  return SetDlgItemTextA(dialog, id, text.c_str());
+}
+
+unsigned GetDlgItemInt(DialogHandle dialog, int id, BOOL* translated, BOOL isSigned) {
+  if (translated) *translated = 0;
+  char buffer[64];
+  const unsigned length = GetDlgItemTextA(dialog, id, buffer, sizeof buffer);
+  std::string text(buffer, length);
+  // Spaces around the number do not count; anything else but digits does.
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return 0;
+  text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+  bool negative = false;
+  if (isSigned && (text[0] == '-' || text[0] == '+')) {
+    negative = text[0] == '-';
+    text.erase(0, 1);
+  }
+  if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
+  const unsigned long long magnitude = std::stoull(text);
+  const unsigned long long limit =
+      !isSigned ? 0xFFFFFFFFull : negative ? 0x80000000ull : 0x7FFFFFFFull;
+  if (text.size() > 10 || magnitude > limit) return 0;
+  if (translated) *translated = 1;
+  return negative ? static_cast<unsigned>(0 - magnitude) : static_cast<unsigned>(magnitude);
+}
+
 std::string BrowseForFolder(DialogHandle dialog, const std::string& start) {
   const GtkModuleCalls* gtk = LoadModule();
   if (!gtk) return "";

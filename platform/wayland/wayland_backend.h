@@ -8,9 +8,9 @@
 // saver, one surface per output that together stand for one window as large
 // as the outputs' layout (wayland_layer_surfaces.cpp): an overlay-layer
 // surface where the compositor has layer-shell, else a toplevel made full
-// screen on that output (wayland_fullscreen_toplevels.cpp). Pixels come from EGL on a wl_egl_window;
-// frames are paced by the compositor's frame callbacks, so a surface the
-// compositor does not show is not drawn.
+// screen on that output (wayland_fullscreen_toplevels.cpp). Pixels come from
+// EGL on a wl_egl_window; frames are paced by the compositor's frame
+// callbacks, so a surface the compositor does not show is not drawn.
 #include <EGL/egl.h>
 #include <wayland-client.h>
 #include <wayland-egl.h>

@@ -20,7 +20,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/egl/egl_setup.h"
 #include "platform/error_sink.h"
@@ -42,7 +45,9 @@ void LayerConfigure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, u
 void LayerClosed(void* data, zwlr_layer_surface_v1*) { Of(data)->backend->OnLayerClosed(*Of(data)); }
 const zwlr_layer_surface_v1_listener kLayerListener = {LayerConfigure, LayerClosed};
 
-void SurfaceEnter(void* data, wl_surface*, wl_output* output) { Of(data)->backend->OnOutputSurfaceEnter(*Of(data), output); }
+void SurfaceEnter(void* data, wl_surface*, wl_output* output) {
+  Of(data)->backend->OnOutputSurfaceEnter(*Of(data), output);
+}
 void SurfaceLeave(void*, wl_surface*, wl_output*) {}
 const wl_surface_listener kSurfaceListener = {SurfaceEnter, SurfaceLeave};
 
@@ -73,6 +78,7 @@ struct FramebufferCalls {
   decltype(&::glIsEnabled) isEnabled = nullptr;
   decltype(&::glDisable) disable = nullptr;
   decltype(&::glEnable) enable = nullptr;
+  decltype(&::glReadPixels) readPixels = nullptr;
 
   bool Load() {
     if (blitFramebuffer) return true;
@@ -94,10 +100,11 @@ struct FramebufferCalls {
     isEnabled = reinterpret_cast<decltype(&::glIsEnabled)>(get("glIsEnabled"));
     disable = reinterpret_cast<decltype(&::glDisable)>(get("glDisable"));
     enable = reinterpret_cast<decltype(&::glEnable)>(get("glEnable"));
+    readPixels = reinterpret_cast<decltype(&::glReadPixels)>(get("glReadPixels"));
     const bool all = genFramebuffers && deleteFramebuffers && bindFramebuffer && genRenderbuffers &&
                      deleteRenderbuffers && bindRenderbuffer && renderbufferStorage && framebufferRenderbuffer &&
                      checkFramebufferStatus && colorMask && clearColor && clear && getFloatv && getBooleanv &&
-                     isEnabled && disable && enable;
+                     isEnabled && disable && enable && readPixels;
     PFNGLBLITFRAMEBUFFERPROC blit = reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(get("glBlitFramebuffer"));
     if (all) blitFramebuffer = blit;
     return blitFramebuffer != nullptr;
@@ -105,6 +112,46 @@ struct FramebufferCalls {
 };
 
 FramebufferCalls gl;
+
+// HL_WAYLAND_READBACK=DIR: each output's frame, as handed to the compositor,
+// is kept as DIR/output-X-Y.ppm (X, Y: the output's place in the layout),
+// replaced with every frame. For tests on a compositor that offers no
+// screenshots of its own (Mutter alone); slow, and never set otherwise.
+const char* ReadbackFolder() {
+  static const char* folder = [] {
+    const char* value = std::getenv("HL_WAYLAND_READBACK");
+    return value && *value ? value : nullptr;
+  }();
+  return folder;
+}
+
+// The bound draw surface's back buffer (`width`×`height` pixels) as a binary
+// PPM at `path`, whole or not at all (written aside, then renamed).
+void KeepFrame(int width, int height, const std::string& path) {
+  if (width <= 0 || height <= 0) return;
+  std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4);
+  gl.readPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  const std::string aside = path + ".part";
+  FILE* file = std::fopen(aside.c_str(), "wb");
+  if (!file) return;
+  std::fprintf(file, "P6\n%d %d\n255\n", width, height);
+  std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
+  bool written = true;
+  for (int y = height - 1; y >= 0 && written; --y) {  // GL's rows go upward
+    const unsigned char* from = &rgba[static_cast<size_t>(y) * width * 4];
+    for (int x = 0; x < width; ++x) {
+      row[x * 3] = from[x * 4];
+      row[x * 3 + 1] = from[x * 4 + 1];
+      row[x * 3 + 2] = from[x * 4 + 2];
+    }
+    written = std::fwrite(row.data(), 1, row.size(), file) == row.size();
+  }
+  if (std::fclose(file) == 0 && written) {
+    std::rename(aside.c_str(), path.c_str());
+  } else {
+    std::remove(aside.c_str());
+  }
+}
 
 }  // namespace
 
@@ -198,7 +245,8 @@ void WaylandBackend::AddOutputSurface(WindowHandle handle, WaylandWindow& window
 }
 
 int WaylandBackend::OutputScale(const wl_output* output) const {
-  auto record = std::find_if(outputs_.begin(), outputs_.end(), [&](const WaylandOutput& o) { return o.output == output; });
+  auto record =
+      std::find_if(outputs_.begin(), outputs_.end(), [&](const WaylandOutput& o) { return o.output == output; });
   return record != outputs_.end() && record->scale > 0 ? record->scale : 1;
 }
 
@@ -401,6 +449,16 @@ static void MakeOpaque() {
 
 bool WaylandBackend::ShowSurface(OutputSurface& surface) {
   MakeOpaque();
+  if (const char* folder = ReadbackFolder()) {
+    auto output = std::find_if(outputs_.begin(), outputs_.end(),
+                               [&](const WaylandOutput& o) { return o.output == surface.output; });
+    if (output != outputs_.end()) {
+      const OutputPlace place = output->Place();
+      gl.bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+      KeepFrame(surface.width * surface.scale, surface.height * surface.scale,
+                std::string(folder) + "/output-" + std::to_string(place.x) + "-" + std::to_string(place.y) + ".ppm");
+    }
+  }
   RequestFrame(surface);
   if (!eglSwapBuffers(eglDisplay_, surface.eglSurface)) {
     const std::string cause = EglCause("cannot show the frame");

@@ -69,6 +69,17 @@ unsigned GetDlgItemTextA(DialogHandle dialog, int id, char* buffer, int size) {
   return ::GetDlgItemTextA(System(dialog), id, buffer, size);
 }
 
+BOOL SetDlgItemInt(DialogHandle dialog, int id, unsigned value, BOOL isSigned) {
+  return ::SetDlgItemInt(System(dialog), id, value, isSigned);
+}
+
+unsigned GetDlgItemInt(DialogHandle dialog, int id, BOOL* translated, BOOL isSigned) {
+  ::BOOL done = FALSE;
+  const unsigned value = ::GetDlgItemInt(System(dialog), id, &done, isSigned);
+  if (translated) *translated = done;
+  return value;
+}
+
 // The designed dialog has no folder field, so nothing asks for a folder.
 std::string BrowseForFolder(DialogHandle, const std::string&) { return {}; }
 

@@ -141,6 +141,7 @@ TEST_F(DebianPackage, FilesAndTheirModes) {
       "usr/share/doc/harbor-lights/copyright",
       "usr/share/doc/harbor-lights/changelog.gz",
       "usr/share/applications/harbor-lights-settings.desktop",
+      "usr/lib/systemd/user/harbor-lights-idle.service",
   };
   // A relative link, so that it holds wherever the root is unpacked.
   EXPECT_TRUE(fs::is_symlink(root_ + "/usr/bin/harbor-lights"));
@@ -174,6 +175,7 @@ TEST_F(DebianPackage, FilesAndTheirModes) {
       {"usr/share/doc/harbor-lights/copyright", static_cast<fs::perms>(0644)},
       {"usr/share/doc/harbor-lights/changelog.gz", static_cast<fs::perms>(0644)},
       {"usr/share/applications/harbor-lights-settings.desktop", static_cast<fs::perms>(0644)},
+      {"usr/lib/systemd/user/harbor-lights-idle.service", static_cast<fs::perms>(0644)},
   };
   for (const std::string& module : modules) modes.emplace_back(module, static_cast<fs::perms>(0644));
   for (const auto& [path, mode] : modes) {
@@ -332,6 +334,38 @@ TEST_F(DebianPackage, CopyrightAndMenuEntry) {
                            "\nExec=/usr/libexec/xscreensaver/harbor-lights /c\n"}) {
     EXPECT_NE(entry.find(line), std::string::npos) << line << " missing from\n" << entry;
   }
+}
+
+// The idle watcher as a systemd user unit: it runs the installed program's
+// watcher, belongs to the graphical session, and systemd's own checker finds
+// nothing to say of it (pointed at the unpacked program, as the installed
+// one may not be there). Installed, never enabled: no link in the package
+// and no maintainer script that would make one.
+TEST_F(DebianPackage, IdleWatcherUserUnit) {
+  const std::string unit = ReadFile(root_ + "/usr/lib/systemd/user/harbor-lights-idle.service");
+  for (const char* line :
+       {"\n[Unit]\n", "\nPartOf=graphical-session.target\n", "\nAfter=graphical-session.target\n", "\n[Service]\n",
+        "\nExecStart=/usr/libexec/xscreensaver/harbor-lights --idle\n", "\nRestart=on-failure\n", "\n[Install]\n",
+        "\nWantedBy=graphical-session.target\n"}) {
+    EXPECT_NE(unit.find(line), std::string::npos) << line << " missing from\n" << unit;
+  }
+  std::string scripts;
+  ASSERT_EQ(RunCommand("dpkg-deb --ctrl-tarfile " + Quote(package_) + " | tar -t", &scripts), 0);
+  for (const char* script : {"postinst", "preinst", "prerm", "postrm"}) {
+    EXPECT_EQ(scripts.find(script), std::string::npos) << scripts;
+  }
+  std::string ignored;
+  if (RunCommand("command -v systemd-analyze", &ignored) != 0) GTEST_SKIP() << "no systemd-analyze";
+  const std::string checked = root_ + "/check/harbor-lights-idle.service";
+  fs::create_directories(root_ + "/check");
+  std::string copy = unit;
+  const std::string program = "ExecStart=/usr/libexec/";
+  copy.replace(copy.find(program), program.size(), "ExecStart=" + root_ + "/usr/libexec/");
+  std::ofstream(checked) << copy;
+  std::string said;
+  EXPECT_EQ(RunCommand("systemd-analyze --man=no verify " + Quote(checked) + " 2>&1", &said), 0) << said;
+  EXPECT_EQ(said, "");
+  fs::remove_all(root_ + "/check");
 }
 
 // lintian, Debian's package checker, finds no error and no warning.

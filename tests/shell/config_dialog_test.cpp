@@ -13,16 +13,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <functional>
 #include <iterator>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/linux/idle_watcher_lock.h"
 #include "regedit4/registry_document.h"
 #include "shell/saver_settings.h"
 #include "tests/shell/settings_test_support.h"
@@ -66,6 +70,22 @@ std::string StoredPictureFolder(const TempConfigHome& home) {
   return text.substr(0, text.find('\0'));
 }
 
+// A string under Control Panel\Desktop on disk; "(none)" when there is none.
+std::string StoredDesktopValue(const TempConfigHome& home, const char* name) {
+  regedit4::RegistryDocument document;
+  regedit4::RegistryValue value;
+  if (!document.Parse(home.Read()) || !document.FindValue(kDesktopKey, name, &value)) return "(none)";
+  std::string text(value.data.begin(), value.data.end());
+  return text.substr(0, text.find('\0'));
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 class ConfigDialog : public testing::Test {
  protected:
   void SetUp() override {
@@ -76,6 +96,7 @@ class ConfigDialog : public testing::Test {
     ASSERT_NE(display_, nullptr);
   }
   void TearDown() override {
+    EndWatchers();
     if (program_ > 0) {
       kill(program_, SIGKILL);
       waitpid(program_, nullptr, 0);
@@ -189,10 +210,99 @@ class ConfigDialog : public testing::Test {
     return XGetTransientForHint(display_, dialog, &owner) ? owner : 0;
   }
 
+  // The idle row's tests: the session's runtime folder is the test's own,
+  // and the watcher the dialog starts is the stand-in, which notes each start
+  // in report_ and holds the session's watcher lock as the watcher does.
+  // The test process looks at that lock too, so the variables are its own.
+  void UseStandInWatcher() {
+    ASSERT_FALSE(runtime_.Path().empty());
+    ASSERT_EQ(chmod(runtime_.Path().c_str(), 0700), 0);
+    setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
+    setenv("DISPLAY", server_.Display().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("HL_IDLE_WATCHER_STAND_IN", HL_IDLE_WATCHER_STAND_IN, 1);
+    setenv("HL_STAND_IN_REPORT", report_.c_str(), 1);
+    standIn_ = true;
+  }
+
+  std::string Entry() const { return home_.Root() + "/autostart/harbor-lights-idle.desktop"; }
+
+  // One line per start of the stand-in.
+  std::vector<std::string> Starts() const {
+    std::vector<std::string> lines;
+    std::istringstream in(ReadWhole(report_));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  // A watcher started by hand: a child of the test, holding the lock.
+  pid_t StartWatcherByHand() {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      execl(HL_IDLE_WATCHER_STAND_IN, HL_IDLE_WATCHER_STAND_IN, "--idle", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    handWatcher_ = pid;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (platform::RunningIdleWatcher() != pid && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return platform::RunningIdleWatcher() == pid ? pid : -1;
+  }
+
+  // The lock holder, once one holds it; 0 when none does within the time.
+  pid_t WaitForWatcher() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (const pid_t pid = platform::RunningIdleWatcher()) return pid;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+  }
+
+  // How the hand-started watcher ended: its signal, 0 when it still runs
+  // after `patience`.
+  int HandWatcherSignal(std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    do {
+      int status = 0;
+      if (waitpid(handWatcher_, &status, WNOHANG) == handWatcher_) {
+        handWatcher_ = -1;
+        return WIFSIGNALED(status) ? WTERMSIG(status) : 1000 + WEXITSTATUS(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return 0;
+  }
+
+  // Ends every stand-in, whoever started it, and waits for the lock to go.
+  void EndWatchers() {
+    if (!standIn_) return;
+    for (int i = 0; i < 200; ++i) {
+      const pid_t pid = platform::RunningIdleWatcher();
+      if (pid <= 0) break;
+      kill(pid, SIGKILL);
+      if (pid == handWatcher_) {
+        waitpid(handWatcher_, nullptr, 0);
+        handWatcher_ = -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (handWatcher_ > 0) {
+      kill(handWatcher_, SIGKILL);
+      waitpid(handWatcher_, nullptr, 0);
+      handWatcher_ = -1;
+    }
+  }
+
   XvfbServer server_;
   TempConfigHome home_;
   Display* display_ = nullptr;
   pid_t program_ = -1;
+  testing_support::ScratchFolder runtime_{"runtime"};
+  std::string report_ = runtime_.File("stand-in-report");
+  bool standIn_ = false;
+  pid_t handWatcher_ = -1;
 };
 
 // Ways through the dialog from the keyboard (and the close box), each with the
@@ -443,6 +553,212 @@ TEST_F(ConfigDialog, AFailedSaveShowsItsCauseAndTheDialogStaysOpen) {
       ASSERT_EQ(WaitForExit(), 0) << "Cancel did not end the dialog";
       EXPECT_EQ(home_.Read(), c.file);
     }
+  }
+}
+
+// The settings text with the idle row's two values as the system keeps them.
+std::string StoredIdle(const char* active, const char* seconds) {
+  return std::string("REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n\"ScreenSaveActive\"=\"") + active +
+         "\"\n\"ScreenSaveTimeOut\"=\"" + seconds + "\"\n\n";
+}
+
+// From OK, Tab five times reaches the idle row's box and six its minutes:
+// it comes after everything else. Each session toggles the box and steps
+// the minutes up by one, so what it stores tells what the row showed.
+constexpr const char* kToggleAndStepUp = "Tab Tab Tab Tab Tab space Tab Up Return";
+
+enum class EntryAfter { Absent, Written, Kept };
+enum class WatcherAfter { Nobody, StartedByTheDialog, HandOneEnded, HandOneKept };
+
+TEST_F(ConfigDialog, IdleRowShowsTheStoredTimeAndOkStartsOrEndsTheWatcher) {
+  UseStandInWatcher();
+  char resolved[PATH_MAX];
+  ASSERT_NE(realpath(Binary().c_str(), resolved), nullptr);
+  const std::string exec = std::string("Exec=") + resolved + " --idle --session-start\n";
+  const struct {
+    const char* what;
+    std::string stored;  // "" for no file
+    bool handWatcher;    // a watcher runs before the dialog opens
+    const char* keys;
+    const char* active;   // stored afterwards
+    const char* seconds;  // stored afterwards
+    EntryAfter entry;
+    WatcherAfter watcher;
+  } sessions[] = {
+      {"no file shows off and 5 minutes: ticked, 6 minutes, the watcher starts", "", false, kToggleAndStepUp, "1",
+       "360", EntryAfter::Written, WatcherAfter::StartedByTheDialog},
+      {"stored 1/600 shows ticked and 10: unticked, 11 minutes, the running watcher ends", StoredIdle("1", "600"),
+       true, kToggleAndStepUp, "0", "660", EntryAfter::Absent, WatcherAfter::HandOneEnded},
+      {"stored 301 seconds shows 6 minutes (rounded up)", StoredIdle("0", "301"), false, kToggleAndStepUp, "1", "420",
+       EntryAfter::Written, WatcherAfter::StartedByTheDialog},
+      {"a stored time that is no number shows 5 minutes", StoredIdle("0", "5m"), false, kToggleAndStepUp, "1", "360",
+       EntryAfter::Written, WatcherAfter::StartedByTheDialog},
+      {"typed past a day: a day", "", false, "Tab Tab Tab Tab Tab space Tab ctrl+a 2 0 0 0 Return", "1", "86400",
+       EntryAfter::Written, WatcherAfter::StartedByTheDialog},
+      {"the minutes emptied: the time shown stays", StoredIdle("0", "600"), false,
+       "Tab Tab Tab Tab Tab space Tab ctrl+a BackSpace Return", "1", "600", EntryAfter::Written,
+       WatcherAfter::StartedByTheDialog},
+      {"only ticked: the stored seconds stay as they were", StoredIdle("0", "301"), false, "Tab Tab Tab Tab Tab space Return",
+       "1", "301", EntryAfter::Written, WatcherAfter::StartedByTheDialog},
+      {"ticked while a watcher runs: no second one", StoredIdle("0", "300"), true, "Tab Tab Tab Tab Tab space Return",
+       "1", "300", EntryAfter::Written, WatcherAfter::HandOneKept},
+      {"ticked and left alone: the entry is written again (it went missing), the watcher runs on",
+       StoredIdle("1", "300"), true, "Return", "1", "300", EntryAfter::Written, WatcherAfter::HandOneKept},
+      {"unticked and left alone: nothing rewritten, a watcher started by hand runs on", StoredIdle("0", "5m"), true,
+       "Return", "0", "5m", EntryAfter::Absent, WatcherAfter::HandOneKept},
+      {"Escape after ticking: nothing stored, no entry, no watcher", "", false, "Tab Tab Tab Tab Tab space Escape",
+       "(none)", "(none)", EntryAfter::Absent, WatcherAfter::Nobody},
+      {"Cancel after unticking: the entry stays, the watcher runs on", StoredIdle("1", "600"), true,
+       "Tab Tab Tab Tab Tab space shift+Tab shift+Tab shift+Tab shift+Tab space", "1", "600", EntryAfter::Kept,
+       WatcherAfter::HandOneKept},
+  };
+  for (const auto& s : sessions) {
+    SCOPED_TRACE(s.what);
+    EndWatchers();
+    std::remove(report_.c_str());
+    std::remove(Entry().c_str());
+    std::remove(home_.File().c_str());
+    if (!s.stored.empty()) home_.Write(s.stored);
+    // An entry from before, where the stored value says there is one (but
+    // not where the row says the dialog writes it again).
+    const bool entryBefore = s.stored.find("\"ScreenSaveActive\"=\"1\"") != std::string::npos &&
+                             s.entry != EntryAfter::Written;
+    if (entryBefore) {
+      ASSERT_EQ(std::system(("mkdir -p '" + home_.Root() + "/autostart'").c_str()), 0);
+      std::ofstream(Entry()) << "[Desktop Entry]\nan entry from before\n";
+    }
+    pid_t hand = -1;
+    if (s.handWatcher) {
+      hand = StartWatcherByHand();
+      ASSERT_GT(hand, 0) << "the stand-in did not take the lock";
+    }
+    const std::string before = home_.Read();
+
+    const Window dialog = Start({"/c", "0"});
+    ASSERT_NE(dialog, 0u) << "no dialog appeared";
+    Keys(dialog, s.keys);
+    ASSERT_EQ(WaitForExit(), 0) << "the dialog did not end";
+
+    EXPECT_EQ(StoredDesktopValue(home_, "ScreenSaveActive"), s.active);
+    EXPECT_EQ(StoredDesktopValue(home_, "ScreenSaveTimeOut"), s.seconds);
+    if (std::string(s.active) == "(none)") {
+      EXPECT_EQ(home_.Read(), before);
+    }
+    const std::string entry = ReadWhole(Entry());
+    switch (s.entry) {
+      case EntryAfter::Absent:
+        EXPECT_EQ(access(Entry().c_str(), F_OK), -1) << entry;
+        break;
+      case EntryAfter::Written:
+        EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u) << entry;
+        EXPECT_NE(entry.find("\n" + exec), std::string::npos) << entry;
+        for (const char* line : {"\nType=Application\n", "\nX-GNOME-Autostart-enabled=true\n", "\nNoDisplay=true\n"}) {
+          EXPECT_NE(entry.find(line), std::string::npos) << line << " missing from\n" << entry;
+        }
+        break;
+      case EntryAfter::Kept:
+        EXPECT_EQ(entry, "[Desktop Entry]\nan entry from before\n");
+        break;
+    }
+
+    switch (s.watcher) {
+      case WatcherAfter::Nobody:
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_EQ(platform::RunningIdleWatcher(), 0);
+        EXPECT_TRUE(Starts().empty());
+        break;
+      case WatcherAfter::StartedByTheDialog: {
+        // Detached: in a session of its own, with nothing to read from or
+        // write to but standard error, started as the entry starts it.
+        const pid_t watcher = WaitForWatcher();
+        ASSERT_GT(watcher, 0) << "no watcher holds the lock";
+        const std::vector<std::string> starts = Starts();
+        ASSERT_EQ(starts.size(), 1u);
+        EXPECT_EQ(starts[0], "pid=" + std::to_string(watcher) + " lock=taken sid=" + std::to_string(getsid(watcher)) +
+                                 " stdin=/dev/null stdout=/dev/null args=--idle --session-start");
+        EXPECT_NE(getsid(watcher), getsid(0));
+        EXPECT_NE(getsid(watcher), watcher) << "a session leader could take a terminal";
+        break;
+      }
+      case WatcherAfter::HandOneEnded:
+        EXPECT_EQ(HandWatcherSignal(std::chrono::seconds(10)), SIGTERM);
+        EXPECT_EQ(Starts().size(), 1u) << "only the one started by hand";
+        break;
+      case WatcherAfter::HandOneKept:
+        EXPECT_EQ(HandWatcherSignal(std::chrono::milliseconds(500)), 0) << "the watcher was ended";
+        EXPECT_EQ(platform::RunningIdleWatcher(), hand);
+        EXPECT_EQ(Starts().size(), 1u) << "a second watcher was started";
+        break;
+    }
+  }
+}
+
+// A save of the row that fails shows its box once and keeps the dialog open,
+// like any failed save, and adds nothing to the session's start. An entry
+// that cannot be written is told the same way (the values are saved and the
+// watcher runs all the same), and OK once the cause is mended writes it.
+TEST_F(ConfigDialog, AFailureOfTheIdleRowShowsItsBoxAndTheDialogStays) {
+  UseStandInWatcher();
+  const struct {
+    const char* what;
+    mode_t mode;                // of the settings file
+    bool fileWhereFolderGoes;   // a file named "autostart" in the settings home
+    const char* box;            // the box's text (on standard error too), once
+    const char* cause;          // in it
+    const char* active;         // stored afterwards
+    bool watcherRuns;
+    bool mendAndRetry;          // remove the "autostart" file, then OK again
+  } cases[] = {
+      {"a read-only settings file", 0444, false, "The settings were not saved: ", "read-only", "0", false, false},
+      {"the autostart folder cannot be made, then can", 0600, true,
+       "The saver was not set to start by itself: session start: ", "autostart: Not a directory", "1", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EndWatchers();
+    std::remove(report_.c_str());
+    const std::string autostart = home_.Root() + "/autostart";
+    std::system(("rm -rf '" + autostart + "'").c_str());
+    if (c.fileWhereFolderGoes) std::ofstream(autostart) << "not a folder\n";
+    home_.Write(StoredIdle("0", "300"));
+    ASSERT_EQ(chmod(home_.File().c_str(), c.mode), 0);
+    int errors[2];
+    ASSERT_EQ(pipe2(errors, O_CLOEXEC), 0);
+    const Window dialog = Start({"/c", "0"}, [&] { dup2(errors[1], 2); });
+    close(errors[1]);
+    ASSERT_NE(dialog, 0u) << "no dialog appeared";
+    Keys(dialog, "Tab Tab Tab Tab Tab space Return");  // tick, then OK
+    const Window box = WaitForWindow("Error");
+    ASSERT_NE(box, 0u) << "no Error box";
+    Keys(box, "Return");
+    ASSERT_TRUE(WaitUntilGone(box)) << "the Error box stayed";
+    EXPECT_TRUE(Viewable(dialog)) << "the dialog must stay open";
+    EXPECT_EQ(waitpid(program_, nullptr, WNOHANG), 0) << "the program ended";
+    const std::string entry = autostart + "/harbor-lights-idle.desktop";
+    EXPECT_EQ(access(entry.c_str(), F_OK), -1);
+    if (c.mendAndRetry) {
+      ASSERT_EQ(std::remove(autostart.c_str()), 0);
+      Keys(dialog, "Return");
+      ASSERT_EQ(WaitForExit(), 0) << "OK after mending did not end the dialog";
+      EXPECT_EQ(ReadWhole(entry).rfind("[Desktop Entry]\n", 0), 0u);
+    } else {
+      Keys(dialog, "Escape");
+      ASSERT_EQ(WaitForExit(), 0) << "Cancel did not end the dialog";
+      EXPECT_EQ(access(entry.c_str(), F_OK), -1);
+    }
+    fcntl(errors[0], F_SETFL, O_NONBLOCK);
+    std::string text;
+    char chunk[4096];
+    for (ssize_t n; (n = read(errors[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(n));
+    close(errors[0]);
+    const size_t said = text.find(std::string("harbor-lights: ") + c.box);
+    ASSERT_NE(said, std::string::npos) << text;
+    EXPECT_NE(text.substr(said, text.find('\n', said) - said).find(c.cause), std::string::npos) << text;
+    EXPECT_EQ(text.find(c.box, text.find('\n', said)), std::string::npos) << "more than one box:\n" << text;
+    EXPECT_EQ(StoredDesktopValue(home_, "ScreenSaveActive"), c.active);
+    EXPECT_EQ(WaitForWatcher() != 0, c.watcherRuns);
+    EXPECT_LE(Starts().size(), 1u) << "OK again started a second watcher";
+    chmod(home_.File().c_str(), 0600);
   }
 }
 

@@ -15,6 +15,7 @@ namespace {
 // Debian's python3 with python3-dbus, whatever else is first on PATH.
 constexpr const char* kPython = "/usr/bin/python3";
 constexpr const char* kInputScript = HL_SOURCE_DIR_PATH "/tests/support/mutter_input.py";
+constexpr const char* kMonitorScript = HL_SOURCE_DIR_PATH "/tests/support/mutter_monitors.py";
 
 }  // namespace
 
@@ -87,6 +88,12 @@ int MutterServer::Run(const std::string& command, std::string* output) const {
 
 bool MutterServer::Input(const std::string& steps) const {
   return Run(std::string(kPython) + " '" + kInputScript + "' " + steps + " >/dev/null 2>&1") == 0;
+}
+
+bool MutterServer::EnableMonitors(const std::vector<std::string>& names) const {
+  std::string arguments;
+  for (const std::string& name : names) arguments += " '" + name + "'";
+  return Run(std::string(kPython) + " '" + kMonitorScript + "'" + arguments + " >/dev/null 2>&1") == 0;
 }
 
 }  // namespace testing_support

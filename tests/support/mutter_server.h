@@ -2,8 +2,9 @@
 // A private headless Mutter for one test, with virtual monitors Meta-0,
 // Meta-1, … of the given sizes, on a runtime folder of its own (mode 0700)
 // and a session bus of its own, where its D-Bus interfaces answer: the idle
-// monitor (org.gnome.Mutter.IdleMonitor) and the remote-desktop interface
-// through which Input() makes keys and pointer motion. No layer-shell; no
+// monitor (org.gnome.Mutter.IdleMonitor), the remote-desktop interface
+// through which Input() makes keys and pointer motion, and the display
+// configuration through which EnableMonitors() unplugs and plugs monitors. No layer-shell; no
 // input devices until Input() runs. It runs as root, as the test does.
 // Stopped by the destructor.
 #include <sys/types.h>
@@ -48,6 +49,10 @@ class MutterServer {
   // "key 57", "button 272", "motion 40 0", "sleep 300", separated by spaces
   // (see mutter_input.py). True when Mutter took them all.
   bool Input(const std::string& steps) const;
+  // Only the monitors named (MonitorName) on, left to right in that order;
+  // the others off, their wl_output gone as if unplugged (see
+  // mutter_monitors.py). True when Mutter applied it.
+  bool EnableMonitors(const std::vector<std::string>& names) const;
 
   pid_t Pid() const { return pid_; }
   const std::string& RuntimeFolder() const { return folder_.Path(); }

@@ -3,10 +3,14 @@
 // layer-shell: the saver asks one xdg toplevel per monitor, full screen on
 // that monitor, and the protocol log shows Mutter configuring each at its
 // monitor's size with the full-screen state and showing it on that monitor;
-// keys, buttons and pointer travel made through Mutter's remote-desktop
-// interface end it, on whichever of its windows they reach. KDE's KWin has
-// layer-shell: its screenshots show a whole kaleidoscope centred on each
-// output.
+// the frames it hands Mutter (its own read-back, HL_WAYLAND_READBACK: Mutter
+// alone takes no screenshots) show a whole kaleidoscope centred on each
+// monitor; a monitor unplugged takes its window away and one plugged in gets
+// one; keys, buttons and pointer travel made through Mutter's remote-desktop
+// interface end it, on whichever of its windows they reach, while the
+// keyboard passing from one of its windows to another does not, and it takes
+// the keyboard from the application that had it. KDE's KWin has layer-shell: its screenshots show a whole kaleidoscope
+// centred on each output.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -114,7 +118,8 @@ struct Toplevel {
 
 struct ProtocolLog {
   std::map<std::string, std::string> outputSizes;  // wl_output@N → "WxH" of its current mode
-  std::map<std::string, Toplevel> toplevels;       // xdg_toplevel@N →
+  std::map<std::string, Toplevel> toplevels;       // xdg_toplevel@N → (those not destroyed)
+  std::vector<Toplevel> destroyed;                 // in the order the program destroyed them
 
   explicit ProtocolLog(const std::string& log) {
     static const std::regex mode(R"((wl_output@\d+)\.mode\((\d+), (\d+), (\d+), )");
@@ -125,20 +130,30 @@ struct ProtocolLog {
     static const std::regex enter(R"((wl_surface@\d+)\.enter\((wl_output@\d+)\))");
     static const std::regex frame(R"((wl_surface@\d+)\.frame\(new id (wl_callback@\d+)\))");
     static const std::regex done(R"((wl_callback@\d+)\.done\()");
+    static const std::regex destroy(R"(-> (xdg_toplevel@\d+)\.destroy\(\))");
     std::map<std::string, std::string> surfaceOfShell, surfaceOfCallback;
     std::istringstream lines(log);
     std::string line;
     std::smatch m;
     while (std::getline(lines, line)) {
+      // Events for objects already destroyed are logged as discarded.
+      if (line.find("discarded") != std::string::npos) continue;
       if (std::regex_search(line, m, mode) && (std::stoi(m[2]) & 1)) {  // WL_OUTPUT_MODE_CURRENT
         outputSizes[m[1]] = m[3].str() + "x" + m[4].str();
       } else if (std::regex_search(line, m, xdgSurface)) {
         surfaceOfShell[m[1]] = m[2];
       } else if (std::regex_search(line, m, toplevel)) {
+        // Ids are reused once an object is gone: a new record.
+        toplevels[m[2]] = Toplevel{};
         toplevels[m[2]].surface = surfaceOfShell[m[1]];
-      } else if (std::regex_search(line, m, fullscreen)) {
+      } else if (std::regex_search(line, m, destroy)) {
+        if (toplevels.count(m[1])) {
+          destroyed.push_back(toplevels[m[1]]);
+          toplevels.erase(m[1]);
+        }
+      } else if (std::regex_search(line, m, fullscreen) && toplevels.count(m[1])) {
         toplevels[m[1]].output = m[2];
-      } else if (std::regex_search(line, m, configure)) {
+      } else if (std::regex_search(line, m, configure) && toplevels.count(m[1])) {
         toplevels[m[1]].configures.push_back({m[2].str() + "x" + m[3].str(), std::stoul(m[4]) / 4});
       } else if (std::regex_search(line, m, enter)) {
         for (auto& [id, t] : toplevels) {
@@ -155,6 +170,59 @@ struct ProtocolLog {
     }
   }
 };
+
+// The share of lit pixels that tells a kaleidoscope from an empty output; the
+// animation has dim phases, so far less than half may be bright.
+constexpr double kLit = 0.1;
+
+double LitShare(const frames::RgbaImage& image) {
+  long lit = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const uint8_t* p = image.At(x, y);
+      lit += (p[0] + p[1] + p[2]) > 60;
+    }
+  }
+  return static_cast<double>(lit) / (static_cast<double>(image.width) * image.height);
+}
+
+// A whole kaleidoscope centred on the image: lit, and the vertical line
+// through the centre a mirror line (as it is of every kaleidoscope), while a
+// line a tenth of the width beside it is none, which shows the centre is where
+// it must be. What was measured goes to `why`.
+bool CentredKaleidoscope(const frames::RgbaImage& image, std::string* why) {
+  constexpr double kTolerance = 10.0;  // mean of 0…255
+  const double lit = LitShare(image);
+  const testing_support::Point centre = testing_support::ImageCentre(image);
+  const double radius = image.height / 2.0 - 2;
+  const double centred = testing_support::ReflectionError(image, centre, radius, 270.0);
+  const double beside =
+      testing_support::ReflectionError(image, {centre.x + image.width / 10.0, centre.y}, radius, 270.0);
+  *why = "lit " + std::to_string(lit) + ", mirror error about the centre " + std::to_string(centred) +
+         ", beside it " + std::to_string(beside);
+  return lit > kLit && centred < kTolerance && beside > 2 * kTolerance;
+}
+
+// A binary PPM (P6, 255) as an image; false for anything else.
+bool ReadPpm(const std::string& path, frames::RgbaImage* image) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, maximum = 0;
+  if (!(in >> magic >> width >> height >> maximum) || magic != "P6" || maximum != 255 || width <= 0 ||
+      height <= 0) {
+    return false;
+  }
+  in.get();  // the one white space before the pixels
+  std::vector<char> rgb(static_cast<size_t>(width) * height * 3);
+  if (!in.read(rgb.data(), static_cast<std::streamsize>(rgb.size()))) return false;
+  image->width = width;
+  image->height = height;
+  image->pixels.assign(static_cast<size_t>(width) * height * 4, 255);
+  for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
+    for (int c = 0; c < 3; ++c) image->pixels[i * 4 + c] = static_cast<uint8_t>(rgb[i * 3 + c]);
+  }
+  return true;
+}
 
 class MutterSaverTest : public ::testing::Test {
  protected:
@@ -219,6 +287,124 @@ TEST_F(MutterSaverTest, EachMonitorGetsAFullScreenToplevelOfItsSizeShownThere) {
   EXPECT_EQ(program.Wait(), 0);
 }
 
+// What the saver hands Mutter for each monitor, read back by the program
+// itself: a whole kaleidoscope centred on that monitor, at its size.
+TEST_F(MutterSaverTest, EachMonitorIsHandedAWholeKaleidoscopeCentredOnIt) {
+  ScratchFolder frames("mutter-frames");
+  std::vector<std::string> environment = Environment(false);
+  environment.push_back("HL_WAYLAND_READBACK=" + frames.Path());
+  Program program(environment, {"/s"}, scratch_.File("stderr"));
+  const struct {
+    const char* file;  // named after the monitor's place
+    int width, height;
+  } monitors[] = {{"output-0-0", 1280, 720}, {"output-1280-0", 800, 600}};
+  for (const auto& monitor : monitors) {
+    SCOPED_TRACE(monitor.file);
+    frames::RgbaImage frame;
+    std::string why = "no frame";
+    const bool seen = WaitFor([&] {
+      return ReadPpm(frames.File(std::string(monitor.file) + ".ppm"), &frame) && CentredKaleidoscope(frame, &why);
+    });
+    if (!seen || ::testing::Test::HasFailure()) {
+      std::string error;
+      frames::WritePng(HL_TEST_ARTIFACTS "/mutter-saver-" + std::string(monitor.file) + ".png", frame, &error);
+    }
+    ASSERT_TRUE(seen) << why << "; kept as test-artifacts/mutter-saver-" << monitor.file << ".png\n"
+                      << program.Errors();
+    EXPECT_EQ(frame.width, monitor.width);
+    EXPECT_EQ(frame.height, monitor.height);
+  }
+  EXPECT_TRUE(program.Running()) << program.Errors();
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(), 0);
+  EXPECT_EQ(program.Errors(), "");
+}
+
+// With a keyboard there from the start, Mutter gives it to each window of
+// the saver as it maps, the second taking it from the first: focus passing
+// between the saver's own windows is no loss of it, and the saver goes on.
+TEST_F(MutterSaverTest, TheKeyboardPassingBetweenItsWindowsDoesNotEndIt) {
+  // The remote-desktop keyboard, held for the whole test (its first key goes
+  // to no window of ours: none is mapped yet).
+  std::thread keyboard([&] { mutter_.Input("key 42 sleep 6000"); });
+  Pause(1000);
+  Program program(Environment(true), {"/s"}, scratch_.File("stderr"));
+  const ProtocolLog shown = WaitUntilShown(program);
+  ASSERT_EQ(shown.toplevels.size(), 2u);
+  Pause(1500);
+  const std::string log = program.Errors();
+  size_t enters = 0;
+  for (size_t at = log.find("wl_keyboard@"); at != std::string::npos; at = log.find("wl_keyboard@", at + 1)) {
+    enters += log.compare(log.find('.', at), 7, ".enter(") == 0;
+  }
+  EXPECT_TRUE(program.Running()) << "ended while its windows were mapped";
+  EXPECT_GE(enters, 2u) << "the keyboard never passed between its windows: the case shows nothing";
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(), 0);
+  keyboard.join();
+}
+
+// Started while another application has the keyboard (as the idle watcher
+// starts it), the saver takes the keyboard from it: a key ends the saver, and
+// the application, which never saw the key, goes on.
+TEST_F(MutterSaverTest, ItTakesTheKeyboardFromTheFocusedApplication) {
+  std::thread keyboard([&] { mutter_.Input("key 42 sleep 8000"); });
+  Pause(1000);
+  Program application(Environment(true), {"-window"}, scratch_.File("stderr-window"));
+  ASSERT_TRUE(WaitFor([&] { return application.Errors().find("wl_keyboard@") != std::string::npos &&
+                                   application.Errors().find(".enter(") != std::string::npos; }))
+      << "the application never had the keyboard";
+  Program saver(Environment(true), {"/s"}, scratch_.File("stderr"));
+  ASSERT_EQ(WaitUntilShown(saver).toplevels.size(), 2u);
+  int status = -1;
+  for (int attempt = 0; attempt < 4 && status == -1; ++attempt) {
+    ASSERT_TRUE(mutter_.Input("key 57"));
+    status = saver.Wait(3);
+  }
+  EXPECT_EQ(status, 0) << "the key did not reach the saver";
+  EXPECT_TRUE(application.Running());
+  EXPECT_EQ(application.Errors().find(".key("), std::string::npos) << "the key reached the application";
+  application.Signal(SIGTERM);
+  EXPECT_EQ(application.Wait(), 0);
+  keyboard.join();
+}
+
+// A monitor unplugged while the saver runs takes its window with it, and the
+// saver goes on over the other; plugged in again, it gets a window of its
+// own, full screen at its size, shown and drawn there.
+TEST_F(MutterSaverTest, AMonitorUnpluggedLosesItsWindowAndOnePluggedInGetsOne) {
+  Program program(Environment(true), {"/s"}, scratch_.File("stderr"));
+  ASSERT_EQ(WaitUntilShown(program).toplevels.size(), 2u) << program.Errors().substr(0, 4000);
+
+  ASSERT_TRUE(mutter_.EnableMonitors({MutterServer::MonitorName(0)}));
+  ProtocolLog log("");
+  EXPECT_TRUE(WaitFor([&] {
+    log = ProtocolLog(program.Errors());
+    return log.destroyed.size() == 1 && log.toplevels.size() == 1;
+  })) << "the unplugged monitor's window stays";
+  ASSERT_EQ(log.destroyed.size(), 1u);
+  EXPECT_EQ(log.outputSizes[log.destroyed[0].output], "800x600") << "the wrong window went";
+  ASSERT_EQ(log.toplevels.size(), 1u);
+  EXPECT_EQ(log.outputSizes[log.toplevels.begin()->second.output], "1280x720");
+  EXPECT_TRUE(program.Running()) << program.Errors().substr(0, 4000);
+
+  ASSERT_TRUE(mutter_.EnableMonitors({MutterServer::MonitorName(0), MutterServer::MonitorName(1)}));
+  log = WaitUntilShown(program);
+  ASSERT_EQ(log.toplevels.size(), 2u) << "the monitor plugged in got no window";
+  std::set<std::string> sizes;
+  for (const auto& [id, t] : log.toplevels) {
+    SCOPED_TRACE(id);
+    sizes.insert(log.outputSizes[t.output]);
+    ASSERT_FALSE(t.configures.empty());
+    EXPECT_EQ(t.configures.back().first, log.outputSizes[t.output]);
+    EXPECT_EQ(t.entered.count(t.output), 1u);
+  }
+  EXPECT_EQ(sizes, (std::set<std::string>{"1280x720", "800x600"}));
+  EXPECT_TRUE(program.Running()) << program.Errors().substr(0, 4000);
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(), 0);
+}
+
 // The close policy through Mutter's own input. The keyboard's focus is on
 // the toplevel mapped last (the second monitor's), the pointer starts over
 // the first monitor's: a key and the pointer reach different windows of the
@@ -257,13 +443,16 @@ TEST_F(MutterSaverTest, AKeyAButtonOrPointerTravelOnEitherWindowEndsTheSaver) {
     } else {
       ASSERT_TRUE(mutter_.Input(c.steps + std::string(" sleep 500")));
       EXPECT_TRUE(program.Running()) << "travel within the threshold ended it";
+      // Over the saver the cursor is hidden: no cursor image for the enter.
+      EXPECT_TRUE(std::regex_search(program.Errors(), std::regex(R"(-> wl_pointer@\d+\.set_cursor\(\d+, nil, 0, 0\))")))
+          << "the cursor stays over the saver";
       program.Signal(SIGTERM);
       EXPECT_EQ(program.Wait(), 0);
     }
     const std::string log = program.Errors();
     std::smatch entered;
-    ASSERT_TRUE(std::regex_search(log, entered, std::regex(std::string(c.device) + R"(@\d+\.enter\(\d+, (wl_surface@\d+))")))
-        << c.device << " never came: the case shows nothing";
+    const std::regex enter(std::string(c.device) + R"(@\d+\.enter\(\d+, (wl_surface@\d+))");
+    ASSERT_TRUE(std::regex_search(log, entered, enter)) << c.device << " never came: the case shows nothing";
     for (const auto& [id, t] : shown.toplevels) {
       if (t.surface == entered[1]) reached.insert(shown.outputSizes.at(t.output));
     }
@@ -271,53 +460,27 @@ TEST_F(MutterSaverTest, AKeyAButtonOrPointerTravelOnEitherWindowEndsTheSaver) {
   EXPECT_EQ(reached.size(), 2u) << "input reached only one of the two windows";
 }
 
-// The share of lit pixels that tells a kaleidoscope from an empty output; the
-// animation has dim phases, so far less than half may be bright.
-constexpr double kLit = 0.1;
-
-double LitShare(const frames::RgbaImage& image) {
-  long lit = 0;
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) {
-      const uint8_t* p = image.At(x, y);
-      lit += (p[0] + p[1] + p[2]) > 60;
-    }
-  }
-  return static_cast<double>(lit) / (static_cast<double>(image.width) * image.height);
-}
-
 // KWin has layer-shell: /s there is an overlay surface per output, each
-// showing a whole kaleidoscope centred on its output. The vertical line
-// through the centre is a mirror line of every kaleidoscope; a line a tenth
-// of the width beside it is none, which shows the centre is where it must be.
+// showing a whole kaleidoscope centred on its output, in KWin's screenshots.
 TEST(KwinSaverTest, EachOutputShowsAWholeKaleidoscopeCentredOnIt) {
   HL_REQUIRE_CAPABILITY(KwinServer::Available(), "kwin_wayland, dbus-daemon and python3-dbus with python3-pil");
   KwinServer kwin;
   ASSERT_TRUE(kwin.Start(640, 480, 2)) << ReadFile(kwin.LogFile());
   ScratchFolder scratch("kwin-saver");
   Program program(kwin.ClientEnvironment(), {"/s"}, scratch.File("stderr"));
-  const double tolerance = 10.0;  // mean of 0…255
   for (int index = 0; index < 2; ++index) {
     const std::string output = KwinServer::OutputName(index);
     SCOPED_TRACE(output);
     const std::string path = scratch.File(output + ".png");
     frames::RgbaImage shot;
-    double centred = 0, beside = 0;
-    // A bright, settled frame: the pictures fade in and out.
+    std::string why;
+    // A bright frame: the pictures fade in and out.
     const bool seen = WaitFor([&] {
       std::string error;
-      if (!kwin.Screenshot(output, path) || !frames::ReadPng(path, &shot, &error)) return false;
-      if (LitShare(shot) <= kLit) return false;
-      const testing_support::Point centre = testing_support::ImageCentre(shot);
-      const double radius = shot.height / 2.0 - 2;
-      centred = testing_support::ReflectionError(shot, centre, radius, 270.0);
-      beside = testing_support::ReflectionError(shot, {centre.x + shot.width / 10.0, centre.y}, radius, 270.0);
-      return centred < tolerance && beside > 2 * tolerance;
+      return kwin.Screenshot(output, path) && frames::ReadPng(path, &shot, &error) && CentredKaleidoscope(shot, &why);
     });
     RunCommand("cp '" + path + "' '" HL_TEST_ARTIFACTS "/kwin-saver-" + output + ".png' 2>/dev/null");
-    ASSERT_TRUE(seen) << "lit " << LitShare(shot) << ", mirror error about the centre " << centred
-                      << ", beside it " << beside << "; kept as test-artifacts/kwin-saver-" << output << ".png\n"
-                      << program.Errors();
+    ASSERT_TRUE(seen) << why << "; kept as test-artifacts/kwin-saver-" << output << ".png\n" << program.Errors();
     EXPECT_EQ(shot.width, 640);
     EXPECT_EQ(shot.height, 480);
   }

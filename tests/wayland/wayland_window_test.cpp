@@ -499,9 +499,9 @@ TEST_F(WaylandWindowTest, TheCursorIsHiddenOverTheSaver) {
   EXPECT_EQ(program.Wait(), 0);
 }
 
-// Weston offers no layer-shell: /s there is a full-screen xdg toplevel (the
-// documented best effort) that the compositor shows and asks frames of, and
-// that ends cleanly. Weston runs as root, headless, on a socket of its own.
+// Weston offers no layer-shell: /s there is an xdg toplevel full screen on
+// each output, that the compositor shows and asks frames of, and that ends
+// cleanly. Weston runs as root, headless, on a socket of its own.
 TEST(WestonTest, SaverIsAFullScreenWindowWithoutLayerShell) {
   HL_REQUIRE_CAPABILITY(testing_support::ToolsAvailable("weston"), "weston");
   ScratchFolder runtime("weston");

@@ -73,9 +73,8 @@ class X11IdleMonitor : public IdleMonitor {
     // NOTE: XRecordDisableContext would wait for the data connection, which
     // is busy with the recording: closing the control connection first
     // frees the context and ends the recording, and then the data
-    // connection closes too.
-    // A server that is gone takes no goodbye: Xlib would only meet the
-    // closed connection again.
+    // connection closes too. A server that is gone takes no goodbye at all:
+    // Xlib would only meet the closed connection again.
     if (info_) XFree(info_);
     if (epoll_ >= 0) close(epoll_);
     if (lost_) return;

@@ -37,6 +37,7 @@ bench: build
 	@$(BUILD)/bench/harbor-lights-bench
 	@$(BUILD)/bench/hidden-window-bench
 	@$(BUILD)/bench/first-frame-bench
+	@$(BUILD)/bench/idle-watcher-bench
 
 # The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps

@@ -11,6 +11,8 @@ packages=(
   libgl1-mesa-dri libegl-mesa0 libglx-mesa0
   libx11-dev libxext-dev libxss-dev libxrandr-dev libxinerama-dev libxfixes-dev libxdamage-dev libxtst-dev libgtk-3-dev
   libwayland-dev wayland-protocols libxkbcommon-dev
+  # the idle watcher: KDE's idle protocol, GNOME's idle monitor on the session bus
+  plasma-wayland-protocols libdbus-1-dev
   # unpacking the wlroots source package that the layer-shell protocol comes from
   xz-utils
   # tests and benchmarks

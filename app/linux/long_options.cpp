@@ -13,6 +13,7 @@ namespace {
 
 constexpr uint64_t kMaxDelayMicroseconds = 10'000'000;
 constexpr uint64_t kMaxWindowOffset = 32767;  // X coordinates are 16-bit signed
+constexpr uint64_t kMaxIdleAfterSeconds = 24 * 60 * 60;  // as the stored ScreenSaveTimeOut
 constexpr const char* kTwoFps =
     "; --fps F is a render's frame rate, the frame-rate overlay is -fps (one dash) or --fps-overlay";
 
@@ -214,6 +215,16 @@ bool ParseArguments(int argc, const char* const* argv, LongOptions* options, std
       options->renderOptions.overwrite = true;
       renderValueGiven = true;
       renderValueName = arg;
+    } else if (doubleDash && (name == "idle" || name == "session-start")) {
+      (name == "idle" ? options->idle : options->sessionStart) = true;
+    } else if (doubleDash && name == "idle-after") {
+      if (!value(&v)) return false;
+      uint64_t seconds = 0;
+      if (!ParseDecimal(v, kMaxIdleAfterSeconds, &seconds) || seconds == 0) {
+        *error = arg + " takes whole seconds from 1 to 86400, not '" + v + "'";
+        return false;
+      }
+      options->idleAfterSeconds = static_cast<uint32_t>(seconds);
     } else if (doubleDash && (name == "x11" || name == "wayland")) {
       options->windowSystem = name == "x11" ? WindowSystemOption::X11 : WindowSystemOption::Wayland;
     } else if (const SettingRecord* setting = SettingForOption(arg.c_str(), &negated)) {
@@ -246,6 +257,23 @@ bool ParseArguments(int argc, const char* const* argv, LongOptions* options, std
     }
   }
   if (options->help || options->version) return true;
+
+  // The idle watcher runs the saver by itself: nothing else goes with it.
+  if (!options->idle && (options->idleAfterSeconds || options->sessionStart)) {
+    *error = std::string(options->sessionStart ? "--session-start" : "--idle-after") + " goes with --idle";
+    return false;
+  }
+  if (options->idle) {
+    const LongOptions plain;
+    if (options->render || options->host != plain.host || options->windowSystem != plain.windowSystem ||
+        options->mirrors != plain.mirrors || options->fpsOverlay || options->geometry.given ||
+        options->delayMicroseconds >= 0 || !options->picturesDirectory.empty() || options->rest.size() > 1 ||
+        renderValueGiven) {
+      *error = "--idle takes only --idle-after SECONDS and --session-start";
+      return false;
+    }
+    return true;
+  }
 
   const bool hostGiven = options->host != HostMode::None;
   const bool conventionGiven =
@@ -330,6 +358,7 @@ const char* UsageText() {
          "                     [--mirrors | --no-mirrors] [--pictures DIR] [-fps] [-delay US]\n"
          "       harbor-lights --render DIR|- [--seconds N] [--fps F] [--size WxH] [--seed S]\n"
          "                     [--overwrite] [--mirrors | --no-mirrors] [--pictures DIR]\n"
+         "       harbor-lights --idle [--idle-after SECONDS] [--session-start]\n"
          "\n"
          "An OpenGL kaleidoscope screen saver: four pictures zoom out endlessly on\n"
          "slowly rotating squares, cut into a wedge and repeated around the centre.\n"
@@ -379,6 +408,14 @@ const char* UsageText() {
          "  --overwrite    replace the frame-*.png files of an earlier render in DIR\n"
          "                 (without it such a folder is refused)\n"
          "  A render makes at most 1000000 frames.\n"
+         "\n"
+         "Starting by itself when the session is idle:\n"
+         "  --idle         stay in the background and run the saver full screen (/s)\n"
+         "                 each time the session has been idle for the time stored by\n"
+         "                 the configuration dialog (default 5 minutes)\n"
+         "  --idle-after SECONDS  wait that long instead (1 to 86400)\n"
+         "  --session-start  as the session's autostart entry runs it: end quietly when\n"
+         "                 the dialog's \"Start the saver after\" box is off\n"
          "\n"
          "  -h, --help     show this text\n"
          "  --version      show the version\n"

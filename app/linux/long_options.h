@@ -75,6 +75,10 @@ struct LongOptions {
   long delayMicroseconds = -1;
   std::string picturesDirectory;  // --pictures DIR
   WindowSystemOption windowSystem = WindowSystemOption::Session;
+  // --idle [--idle-after SECONDS] [--session-start]: the idle watcher.
+  bool idle = false;
+  uint32_t idleAfterSeconds = 0;  // 0: the stored ScreenSaveTimeOut
+  bool sessionStart = false;
   // The process's arguments that are not ours, program token first.
   std::vector<std::string> rest;
 };

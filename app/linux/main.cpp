@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/linux/host_window.h"
+#include "app/linux/idle_launch.h"
 #include "app/linux/long_options.h"
 #include "app/linux/offscreen_render.h"
 #include "app/linux/session_saver_lock.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
     std::printf("harbor-lights %s\n", HL_VERSION);
     return 0;
   }
+  if (options.idle) return hl::ExecIdleWatcher(options);
   // The daemon's settings tool hands over what its file chooser picked: a
   // file there names the folder it is in. A folder that cannot be used (gone
   // since, unreadable) is the scene's to report, in one line, before it falls

@@ -157,9 +157,18 @@ TEST_F(DebianPackage, FilesAndTheirModes) {
     expected.insert(module);
     modules.push_back(module);
   }
+  // The idle watcher's own program (harbor-lights --idle execs it), beside the modules.
+  std::string watcher;
+  for (const std::string& f : files) {
+    if (fs::path(f).filename() == "harbor-lights-idle") watcher = f;
+  }
+  ASSERT_FALSE(watcher.empty()) << "no harbor-lights-idle in the package";
+  EXPECT_EQ(fs::path(watcher).parent_path(), fs::path(modules[0]).parent_path()) << watcher;
+  expected.insert(watcher);
   EXPECT_EQ(files, expected);
 
   std::vector<std::pair<std::string, fs::perms>> modes = {
+      {watcher, static_cast<fs::perms>(0755)},
       {"usr/libexec/xscreensaver/harbor-lights", static_cast<fs::perms>(0755)},
       {"usr/share/xscreensaver/config/harbor-lights.xml", static_cast<fs::perms>(0644)},
       {"usr/share/man/man6/harbor-lights.6.gz", static_cast<fs::perms>(0644)},

@@ -1,0 +1,241 @@
+// harbor-lights --idle on the desktops' own compositors, each started
+// headless by the test with two outputs, a private runtime folder and a
+// session bus of its own:
+//  - KWin 5.27 (ext-idle-notify-v1): idle → the saver on both outputs
+//    (screenshots) → it ends → the user's return → idle → back. KWin offers
+//    test clients no virtual keyboard, so the saver is ended with SIGTERM
+//    and the user's return is org_kde_kwin_idle's simulate_user_activity
+//    (what presentation tools call), which KWin's idle detectors all take.
+//  - Mutter 43 (org.gnome.Mutter.IdleMonitor on the session bus, as it has
+//    no idle protocol): idle → the saver on both monitors (the protocol log
+//    shows a toplevel shown on each) → a key through Mutter's remote-desktop
+//    interface ends it and counts as the user's input → idle → back.
+// Both: the compositor's death ends the watcher and the saver.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frames/png_image.h"
+#include "tests/support/capability.h"
+#include "tests/support/kwin_server.h"
+#include "tests/support/mutter_server.h"
+#include "tests/support/run_command.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/spawn_program.h"
+
+namespace {
+
+using testing_support::KwinServer;
+using testing_support::MutterServer;
+using testing_support::ScratchFolder;
+
+constexpr double kDeadline = 60;
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool WaitFor(const std::function<bool()>& condition, double seconds = kDeadline) {
+  const double end = Now() + seconds;
+  while (Now() < end) {
+    if (condition()) return true;
+    Pause(100);
+  }
+  return condition();
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<pid_t> Children(pid_t parent) {
+  std::vector<pid_t> children;
+  if (DIR* dir = opendir("/proc")) {
+    while (dirent* entry = readdir(dir)) {
+      const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
+      if (pid <= 0) continue;
+      const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+      const size_t close = stat.rfind(')');
+      char state = 0;
+      int ppid = 0;
+      if (close != std::string::npos && std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
+          ppid == parent && state != 'Z') {
+        children.push_back(pid);
+      }
+    }
+    closedir(dir);
+  }
+  return children;
+}
+
+bool Ended(pid_t pid) {
+  const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+  return status.empty() || status.find("State:\tZ") != std::string::npos;
+}
+
+// The watcher with the compositor's client environment; standard error
+// (its saver's too) to a file.
+class Watcher {
+ public:
+  Watcher(std::vector<std::string> environment, const std::string& errorFile) : errorFile_(errorFile) {
+    environment.push_back("PATH=/usr/bin:/bin");
+    environment.push_back("HOME=" + errorFile + ".home");
+    environment.push_back("XDG_CONFIG_HOME=" + errorFile + ".config");
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+      if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+    }
+    pid_ = testing_support::SpawnProgram(HL_PROGRAM, {"--idle", "--idle-after", "2"}, environment, errorFile);
+  }
+  ~Watcher() {
+    if (pid_ > 0) {
+      for (pid_t child : Children(pid_)) kill(child, SIGKILL);
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  int Wait(double seconds = kDeadline) {
+    int status = 0;
+    if (!WaitFor([&] { return pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_; }, seconds)) return -1;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  bool Running() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+  void Signal(int number) { kill(pid_, number); }
+  std::string Errors() const { return ReadFile(errorFile_); }
+  // The saver it runs, once one does; 0 when none came within `seconds`.
+  pid_t Saver(double seconds = kDeadline) {
+    pid_t saver = 0;
+    WaitFor(
+        [&] {
+          const std::vector<pid_t> children = Children(pid_);
+          saver = children.empty() ? 0 : children[0];
+          return saver != 0;
+        },
+        seconds);
+    return saver;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string errorFile_;
+};
+
+constexpr double kLit = 0.1;
+
+double LitShare(const frames::RgbaImage& image) {
+  long lit = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const uint8_t* p = image.At(x, y);
+      lit += (p[0] + p[1] + p[2]) > 60;
+    }
+  }
+  return static_cast<double>(lit) / (static_cast<double>(image.width) * image.height);
+}
+
+TEST(KwinIdleTest, IdleRunsTheSaverOnEveryOutputAndTheUsersReturnThenIdleBringsItBack) {
+  HL_REQUIRE_CAPABILITY(KwinServer::Available(), "kwin_wayland, dbus-daemon and python3-dbus with python3-pil");
+  KwinServer kwin;
+  ASSERT_TRUE(kwin.Start(640, 480, 2)) << ReadFile(kwin.LogFile());
+  ScratchFolder scratch("kwin-idle");
+  std::vector<std::string> environment = kwin.ClientEnvironment();
+  environment.push_back("WAYLAND_DEBUG=client");  // which protocol the watcher took
+  Watcher watcher(environment, scratch.File("stderr"));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const pid_t saver = watcher.Saver();
+    ASSERT_NE(saver, 0) << watcher.Errors().substr(0, 4000);
+    for (int index = 0; index < 2; ++index) {
+      const std::string output = KwinServer::OutputName(index);
+      const std::string path = scratch.File(output + ".png");
+      frames::RgbaImage shot;
+      const bool lit = WaitFor([&] {
+        std::string error;
+        return kwin.Screenshot(output, path) && frames::ReadPng(path, &shot, &error) && LitShare(shot) > kLit;
+      });
+      if (!lit) testing_support::RunCommand("cp '" + path + "' '" HL_TEST_ARTIFACTS "/kwin-idle-" + output + ".png'");
+      EXPECT_TRUE(lit) << output << " shows no saver";
+    }
+    kill(saver, SIGTERM);
+    ASSERT_TRUE(WaitFor([&] { return Ended(saver); }));
+    // Still idle: it waits for the user.
+    EXPECT_EQ(watcher.Saver(4), 0) << "back before the user was";
+    ASSERT_EQ(kwin.Run("'" HL_SIMULATE_ACTIVITY "'"), 0);
+  }
+  ASSERT_NE(watcher.Saver(), 0) << watcher.Errors().substr(0, 4000);
+  const std::string log = watcher.Errors();
+  EXPECT_NE(log.find(".get_idle_notification("), std::string::npos) << "ext-idle-notify-v1 was not used";
+  EXPECT_EQ(log.find(".get_idle_timeout("), std::string::npos) << "org_kde_kwin_idle was used instead";
+  kwin.Kill();
+  EXPECT_EQ(watcher.Wait(20), 1) << watcher.Errors();
+  const std::string errors = watcher.Errors();
+  EXPECT_NE(errors.find("harbor-lights: Wayland: the compositor"), std::string::npos)
+      << errors.substr(errors.size() > 2000 ? errors.size() - 2000 : 0);
+}
+
+// Toplevels the saver's protocol log shows configured and entered, by output.
+std::set<std::string> OutputsShowingAToplevel(const std::string& log) {
+  static const std::regex toplevelSurface(R"(get_xdg_surface\(new id xdg_surface@\d+, (wl_surface@\d+)\))");
+  static const std::regex enter(R"((wl_surface@\d+)\.enter\((wl_output@\d+)\))");
+  std::set<std::string> surfaces, outputs;
+  std::smatch m;
+  for (auto it = log.cbegin(); std::regex_search(it, log.cend(), m, toplevelSurface); it = m.suffix().first) {
+    surfaces.insert(m[1]);
+  }
+  for (auto it = log.cbegin(); std::regex_search(it, log.cend(), m, enter); it = m.suffix().first) {
+    if (surfaces.count(m[1])) outputs.insert(m[2]);
+  }
+  return outputs;
+}
+
+TEST(MutterIdleTest, IdleRunsTheSaverOnEveryMonitorAKeyEndsItAndIdleBringsItBack) {
+  HL_REQUIRE_CAPABILITY(MutterServer::Available(), "mutter, dbus-daemon and python3-dbus");
+  MutterServer mutter;
+  ASSERT_TRUE(mutter.Start({"1280x720", "800x600"})) << ReadFile(mutter.LogFile());
+  ScratchFolder scratch("mutter-idle");
+  std::vector<std::string> environment = mutter.ClientEnvironment();
+  environment.push_back("WAYLAND_DEBUG=client");  // the saver's protocol log
+  Watcher watcher(environment, scratch.File("stderr"));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const size_t logStart = watcher.Errors().size();
+    const pid_t saver = watcher.Saver();
+    ASSERT_NE(saver, 0) << watcher.Errors().substr(0, 4000);
+    EXPECT_TRUE(WaitFor([&] { return OutputsShowingAToplevel(watcher.Errors().substr(logStart)).size() == 2; }))
+        << "the saver is not shown on both monitors";
+    bool ended = false;
+    for (int attempt = 0; attempt < 4 && !ended; ++attempt) {
+      ASSERT_TRUE(mutter.Input("key 42 sleep 600 key 57"));
+      ended = WaitFor([&] { return Ended(saver); }, 5);
+    }
+    ASSERT_TRUE(ended) << "a key did not end the saver";
+    EXPECT_TRUE(watcher.Running());
+  }
+  ASSERT_NE(watcher.Saver(), 0);
+  mutter.Kill();
+  EXPECT_EQ(watcher.Wait(20), 1);
+  const std::string errors = watcher.Errors();
+  EXPECT_TRUE(errors.find("harbor-lights: D-Bus") != std::string::npos ||
+              errors.find("harbor-lights: GNOME idle monitor") != std::string::npos)
+      << errors.substr(errors.size() > 2000 ? errors.size() - 2000 : 0);
+}
+
+}  // namespace

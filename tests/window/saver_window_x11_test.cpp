@@ -233,11 +233,14 @@ TEST_F(SaverX11Test, ProgramRunsTheSaverAndThePreview) {
     client->Destroy(parent);
     EXPECT_EQ(saver.WaitForExit(1.5), 0) << saver.Stderr();
   }
-  // Switches that run nothing end at once, without a window.
+  // Switches that run nothing end at once, without a window, and say so in
+  // one line.
   for (const char* rest : {"/p", "/x", "-"}) {
     SaverProcess saver(server.Display(), {Program(), rest}, environment);
     EXPECT_EQ(saver.WaitForExit(5), 0) << rest;
-    EXPECT_EQ(saver.Stderr(), "") << rest;
+    const std::string said = saver.Stderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << rest << ": " << said;
+    EXPECT_NE(said.find("nothing runs"), std::string::npos) << rest << ": " << said;
   }
   EXPECT_EQ(client->WaitForWindowOfClass("OpenGL", 0), 0u);
 }

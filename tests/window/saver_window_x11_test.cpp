@@ -262,6 +262,7 @@ TEST_F(SaverX11Test, OneFullScreenSaverPerDisplay) {
     const std::string said = second.Stderr();
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_EQ(said.rfind("harbor-lights: ", 0), 0u) << said;
+    EXPECT_EQ(said.find("harbor-lights:", 1), std::string::npos) << "one prefix: " << said;
     EXPECT_NE(said.find("already runs"), std::string::npos) << said;
   }
   EXPECT_TRUE(first->Running()) << first->Stderr();

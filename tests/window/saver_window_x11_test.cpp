@@ -172,8 +172,9 @@ TEST_F(SaverX11Test, PreviewOfNoWindowEndsSilently) {
   EXPECT_EQ(client->WaitForWindowOfClass("OpenGL", 0), 0u);
 }
 
-// Without GLX: the pixel-format message on standard error and in a box
-// titled "Error", and status 1 once the box is closed.
+// Without GLX: the pixel-format message in a box titled "Error", the cause in
+// one line on standard error (the box's text is not repeated there: one fault,
+// one line), and status 1 once the box is closed.
 TEST_F(SaverX11Test, NoGlxShowsThePixelFormatMessage) {
   StartServer({"-extension", "GLX"});
   SaverProcess saver(server.Display(), {Runner(), "/s"});
@@ -188,9 +189,7 @@ TEST_F(SaverX11Test, NoGlxShowsThePixelFormatMessage) {
   EXPECT_EQ(saver.WaitForExit(0.3), -1) << "the box is modal";
   client->SendDeleteWindow(box);
   EXPECT_EQ(saver.WaitForExit(5), 1);
-  EXPECT_NE(saver.Stderr().find("ChoosePixelFormat() failed:  Cannot find a suitable pixel format.\n"),
-            std::string::npos)
-      << saver.Stderr();
+  EXPECT_EQ(saver.Stderr(), "harbor-lights: GLX: the X server \"" + server.Display() + "\" has no GLX extension\n");
 }
 
 TEST_F(SaverX11Test, LosingTheServerEndsTheRunWithStatus1) {

@@ -413,6 +413,7 @@ const char* UsageText() {
          "\n"
          "Screen-saver switches (a leading / or -, any case):\n"
          "  /s             run full screen; a key, a button or moving the mouse ends it\n"
+         "                 (not keys pressed with Alt held, nor F10)\n"
          "  /p N, /l:N     draw inside window N (the preview box)\n"
          "  /c [N]         show the configuration dialog, owned by window N\n"
          "  /a N           change the screen-saver password: this port has no such\n"

@@ -81,7 +81,6 @@ bool ParseGeometry(const std::string& text, WindowGeometry* geometry) {
   return true;
 }
 
-
 // "-word": one dash, then a letter and more. A lone letter (-s, -x) is a
 // screen-saver switch, designed or not; "-5" is a value.
 bool IsOneDashWord(const std::string& arg) {

@@ -48,8 +48,9 @@ package_packages=(
 windows_packages=(
   # cross compilers, libjpeg's SIMD; apt unpacks libjpeg-turbo's source with dpkg-source
   g++-mingw-w64-x86-64 nasm dpkg-dev
-  # the tests: GoogleTest's sources, built for Windows, run under Wine on a private X server
-  googletest wine wine64 xvfb xauth
+  # the tests: GoogleTest's sources, built for Windows, run under Wine on a private X
+  # server, driven with xdotool and looked at with ImageMagick's import and convert
+  googletest wine wine64 xvfb xauth xdotool imagemagick
 )
 # --- end of the windows group ---
 

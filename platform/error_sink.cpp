@@ -10,8 +10,9 @@ ErrorSink& Sink() {
 }
 }  // namespace
 
-void ReportError(const std::string& layer, const std::string& cause) {
-  std::string line = layer + ": " + cause;
+void ReportError(const std::string& layer, const std::string& cause) { ReportLine(layer + ": " + cause); }
+
+void ReportLine(const std::string& line) {
   if (Sink()) {
     Sink()(line);
   } else {

@@ -1,7 +1,7 @@
 #pragma once
 // Modal message boxes with an OK button, for the few failures that speak to
-// the user. The text always goes to standard error as well, so it is not lost
-// where no box can be shown.
+// the user. Where no box can be shown its text goes to standard error, so it
+// is not lost (on Windows also to a console the program runs in).
 #include <functional>
 #include <string>
 

@@ -41,4 +41,11 @@ private_apt_for_sources() {
     -o Dir::Cache="$apt_dir/cache"
     -o Debug::NoLocking=1
   )
+  # As root apt downloads as the user _apt, who cannot write in a private
+  # folder of root's, and says so ("Download is performed unsandboxed as
+  # root") on every fetch. The files are checked against the signed index
+  # either way; root downloads them itself, without the warning.
+  if [ "$(id -u)" -eq 0 ]; then
+    apt_options+=(-o APT::Sandbox::User=root)
+  fi
 }

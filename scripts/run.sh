@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # `make run`: the saver full screen on the Wayland session or the X display
-# (any key or a mouse move ends it); without either, a short preview clip
+# (a key, other than F10 or with Alt held, or a mouse move ends it); without either, a short preview clip
 # rendered offscreen.
 set -euo pipefail
 build="${1:-build}"

@@ -209,7 +209,7 @@ bool RunSaverWindow(WindowHandle parent, int showCommand, const RunOptions& opti
   // One full-screen saver per display: a second would fight the first for the
   // keyboard and pointer and draw over it. It says so and leaves the first be.
   if (runMode == RunSaver && !ClaimSaverDisplay()) {
-    ReportError("harbor-lights", "a screen saver already runs on this display; leaving it be");
+    ReportLine("a screen saver already runs on this display; leaving it be");
     return true;
   }
   WatchTerminationSignals();

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
 #include "shell/command_line.h"
+#include "shell/saver_main.h"
 #include "shell/setting_table.h"
 
 namespace hl {
@@ -80,6 +82,43 @@ bool ParseGeometry(const std::string& text, WindowGeometry* geometry) {
   return true;
 }
 
+// "-word": one dash, then a letter and more. A lone letter (-s, -x) is a
+// screen-saver switch, designed or not; "-5" is a value.
+bool IsOneDashWord(const std::string& arg) {
+  return arg.size() > 2 && arg[0] == '-' && std::isalpha(static_cast<unsigned char>(arg[1]));
+}
+
+// The one-dash words the designed command line takes as they are meant: -s,
+// and -p, -l, -c, -a with the window number joined by colons (-c:5678, -p42).
+// Anything longer (-seconds, -scr, -windw) would only lend the parser its
+// first letter.
+bool IsDesignedSwitchWord(const std::string& arg) {
+  const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(arg[1])));
+  if (letter != 'p' && letter != 'l' && letter != 'c' && letter != 'a') return false;
+  size_t i = 2;
+  while (i < arg.size() && arg[i] == ':') ++i;
+  if (i < arg.size() && (arg[i] == '+' || arg[i] == '-')) ++i;
+  return arg.find_first_not_of("0123456789", i) == std::string::npos;
+}
+
+// The words that are our own long options when spelled with two dashes.
+constexpr const char* kLongOnly[] = {"render",  "seconds", "size",     "seed",       "overwrite",     "version",
+                                     "x11",     "wayland", "pictures", "idle",       "idle-after",    "session-start"};
+
+std::string UnknownOption(const std::string& arg) {
+  const std::string name = ConventionName(arg);
+  if (arg.rfind("--", 0) != 0) {
+    for (const char* known : kLongOnly) {
+      if (name == known) return "unknown option " + arg + " (did you mean --" + name + "?)";
+    }
+  }
+  return "unknown option " + arg + " (see --help)";
+}
+
+// A value that is the next option, not what the option asked for: --render
+// --seconds 5 would otherwise render into a folder named "--seconds".
+bool LooksLikeOption(const std::string& value) { return value.size() > 1 && value[0] == '-'; }
+
 }  // namespace
 
 bool ParseWindowNumber(const std::string& text, uint64_t* value) {
@@ -128,8 +167,9 @@ bool ParseSetting(const SettingRecord& setting, bool negated, const std::string&
     }
     case SettingId::PictureFolder:
       if (!value(&v)) return false;
-      if (v.empty()) {
+      if (v.empty() || LooksLikeOption(v)) {
         *error = arg + " needs a folder";
+        if (!v.empty()) *error += ", not '" + v + "'";
         return false;
       }
       options->picturesDirectory = v;
@@ -150,6 +190,7 @@ bool ParseArguments(int argc, const char* const* argv, LongOptions* options, std
   bool renderValueGiven = false;
   std::string renderValueName;
   bool negated = false;
+  std::string settingWord;  // the last of --mirrors, --no-mirrors, --pictures given
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i] ? argv[i] : "";
     const bool doubleDash = arg.rfind("--", 0) == 0;
@@ -171,11 +212,13 @@ bool ParseArguments(int argc, const char* const* argv, LongOptions* options, std
     } else if (doubleDash && name == "version") {
       options->version = true;
     } else if (doubleDash && name == "render") {
-      if (!value(&v)) return false;
-      if (v.empty()) {
+      if (i + 1 >= argc || !argv[i + 1] || !*argv[i + 1] || LooksLikeOption(argv[i + 1])) {
+        // A folder whose name begins with a dash is ./-name.
         *error = "--render needs a folder, or - for a video stream";
+        if (i + 1 < argc && argv[i + 1] && *argv[i + 1]) *error += std::string(", not '") + argv[i + 1] + "'";
         return false;
       }
+      v = argv[++i];
       options->render = true;
       options->renderOptions.directory = v;
     } else if (doubleDash && (name == "seconds" || name == "fps")) {
@@ -229,6 +272,7 @@ bool ParseArguments(int argc, const char* const* argv, LongOptions* options, std
       options->windowSystem = name == "x11" ? WindowSystemOption::X11 : WindowSystemOption::Wayland;
     } else if (const SettingRecord* setting = SettingForOption(arg.c_str(), &negated)) {
       if (!ParseSetting(*setting, negated, arg, value, options, error)) return false;
+      if (setting->id == SettingId::UseMirrors || setting->id == SettingId::PictureFolder) settingWord = arg;
     } else if (name == "root") {
       options->host = HostMode::Root;
     } else if (name == "window") {
@@ -250,7 +294,7 @@ bool ParseArguments(int argc, const char* const* argv, LongOptions* options, std
         return false;
       }
     } else if (doubleDash) {
-      *error = "unknown option " + arg + " (see --help)";
+      *error = UnknownOption(arg);
       return false;
     } else {
       options->rest.push_back(arg);  // a screen-saver switch such as /s or -c:5678
@@ -258,6 +302,16 @@ bool ParseArguments(int argc, const char* const* argv, LongOptions* options, std
   }
   if (options->help || options->version) return true;
 
+  // A one-dash word the program does not know is a typo, not a switch: the
+  // designed parser reads only its first letter, so -seconds would start the
+  // saver and -windw nothing at all.
+  for (size_t k = 1; k < options->rest.size(); ++k) {
+    const std::string& word = options->rest[k];
+    if (IsOneDashWord(word) && !IsDesignedSwitchWord(word)) {
+      *error = UnknownOption(word);
+      return false;
+    }
+  }
   // The idle watcher runs the saver by itself: nothing else goes with it.
   if (!options->idle && (options->idleAfterSeconds || options->sessionStart)) {
     *error = std::string(options->sessionStart ? "--session-start" : "--idle-after") + " goes with --idle";
@@ -314,7 +368,15 @@ bool ParseArguments(int argc, const char* const* argv, LongOptions* options, std
     if (renderValueName == "--fps") *error += kTwoFps;
     return false;
   }
-  if (!conventionGiven) return true;
+  if (!conventionGiven) {
+    // With no mode at all the command line means the dialog, which shows and
+    // saves the file's values: a setting given alone would be dropped unsaid.
+    if (options->rest.size() == 1 && !settingWord.empty()) {
+      *error = settingWord + " goes with a mode that draws: /s, -window, -root, -window-id ID, /p N or --render DIR";
+      return false;
+    }
+    return true;
+  }
   if (options->rest.size() > 1) {
     // Beside -root, -window or -window-id nothing else is read; beside -fps
     // alone a Windows switch (/s, -p 42) still chooses the mode, but a
@@ -344,6 +406,19 @@ bool ParseLongOptions(int argc, const char* const* argv, LongOptions* options, s
   return false;
 }
 
+std::string NothingRunsNotice(const std::vector<std::string>& rest) {
+  if (rest.size() < 2) return "";
+  const SaverCommandLine command = ParseSaverCommandLine(JoinCommandLine(rest));
+  const std::string typed = Printable(rest[1]);
+  if (command.mode == RunNone) {
+    return "'" + typed + "' is no screen-saver switch (/s, /p N, /c [N], /a N; see --help): nothing runs";
+  }
+  if (command.mode == RunPreview && command.parent == platform::kNoWindow) {
+    return typed + " names no window to draw in (/p N, /l:N): nothing runs";
+  }
+  return "";
+}
+
 std::string Printable(std::string text) {
   for (char& c : text) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
@@ -365,6 +440,7 @@ const char* UsageText() {
          "\n"
          "Screen-saver switches (a leading / or -, any case):\n"
          "  /s             run full screen; a key, a button or moving the mouse ends it\n"
+         "                 (not keys pressed with Alt held, nor F10)\n"
          "  /p N, /l:N     draw inside window N (the preview box)\n"
          "  /c [N]         show the configuration dialog, owned by window N\n"
          "  /a N           change the screen-saver password: this port has no such\n"
@@ -420,8 +496,9 @@ const char* UsageText() {
          "  -h, --help     show this text\n"
          "  --version      show the version\n"
          "\n"
-         "Exit status: 0 done (an unknown Windows switch included: nothing runs),\n"
-         "1 the saver or the render could not run, 2 a bad option.\n";
+         "Exit status: 0 done (a switch that runs nothing, such as /x, says so),\n"
+         "1 the saver or the render could not run, 2 a bad option (a one-dash word\n"
+         "that is no option or switch form, such as -seconds, included).\n";
 }
 
 }  // namespace hl

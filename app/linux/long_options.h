@@ -90,6 +90,12 @@ struct LongOptions {
 // option we do not know beside them is an error rather than a Windows switch.
 bool ParseLongOptions(int argc, const char* const* argv, LongOptions* options, std::string* error);
 
+// What the screen-saver switch left in `rest` runs nothing: an unknown switch
+// letter (/x, a lone /) or a preview without a window (/p, /p 0). The designed
+// program ends silently then; here, where it is typed in a terminal, it says so
+// in this one line. "" when the switch runs something.
+std::string NothingRunsNotice(const std::vector<std::string>& rest);
+
 // An X window number: hex with 0x, otherwise decimal (a leading zero is not
 // octal); at most 32 bits.
 bool ParseWindowNumber(const std::string& text, uint64_t* value);

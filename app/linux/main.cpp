@@ -65,6 +65,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.idle) return hl::ExecIdleWatcher(options);
+  if (!options.render && options.host == hl::HostMode::None) {
+    const std::string notice = hl::NothingRunsNotice(options.rest);
+    if (!notice.empty()) {
+      std::fprintf(stderr, "harbor-lights: %s\n", notice.c_str());
+      return 0;
+    }
+  }
   // The daemon's settings tool hands over what its file chooser picked: a
   // file there names the folder it is in. A folder that cannot be used (gone
   // since, unreadable) is the scene's to report, in one line, before it falls

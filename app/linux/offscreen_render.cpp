@@ -4,6 +4,7 @@
 // stream (frames/frame_outputs.h).
 #include "app/linux/offscreen_render.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -30,6 +31,11 @@ namespace hl {
 namespace {
 
 void Fail(const std::string& message) { std::fprintf(stderr, "harbor-lights: %s\n", message.c_str()); }
+
+bool StdoutIsPipe() {
+  struct stat info {};
+  return fstat(STDOUT_FILENO, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+}
 
 }  // namespace
 
@@ -92,7 +98,10 @@ int RunOffscreenRender(const RenderOptions& options, const RunOptions& run, Afte
   renderer.Create(options.width, options.height);
   const bool mirrors = run.overrides.mirrors != Choice::Off;
 
-  const bool progress = isatty(STDERR_FILENO) && frames > 1;
+  // Progress on a terminal, but not while the stream goes down a pipe: the
+  // program at its other end (ffmpeg, mpv) shows its own on the same terminal,
+  // and two displays rewriting one line make neither readable.
+  const bool progress = isatty(STDERR_FILENO) && frames > 1 && !(options.ToStream() && StdoutIsPipe());
   const bool large = frames::IsLargeFrame(options.width, options.height);
   bool written = true;
   {

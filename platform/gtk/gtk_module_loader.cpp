@@ -120,9 +120,13 @@ void MessageBox(const std::string& text, const std::string& caption) {
     Handler()(text, caption);
     return;
   }
+  // The box is the telling; the fault behind it has said why on standard
+  // error already (the registry's line with the file, the backend's with the
+  // cause). Only where no box can be shown does its text go there too.
+  const GtkModuleCalls* gtk = LoadModule();
+  if (gtk && gtk->showMessageBox(text.c_str(), caption.c_str())) return;
   std::fprintf(stderr, "harbor-lights: %s\n", text.c_str());
   std::fflush(stderr);
-  if (const GtkModuleCalls* gtk = LoadModule()) gtk->showMessageBox(text.c_str(), caption.c_str());
 }
 
 void SetMessageBoxHandler(MessageBoxHandler handler) { Handler() = std::move(handler); }

@@ -493,14 +493,13 @@ TEST_F(ConfigDialog, AFailedSaveShowsItsCauseAndTheDialogStaysOpen) {
     std::string file;
     mode_t mode;
     rlim_t largestFile;  // RLIM_INFINITY, or a limit that makes every write of the file fail
-    const char* cause;   // in the box's text
+    const char* cause;   // in the one line on standard error
     const char* mend;    // shell command mending the cause, then OK; nullptr: Cancel
   };
   const FailureCase cases[] = {
-      {"a file that is not REGEDIT4", "my own notes\n", 0600, RLIM_INFINITY, "cannot be read as a REGEDIT4 file",
-       nullptr},
+      {"a file that is not REGEDIT4", "my own notes\n", 0600, RLIM_INFINITY, "not a REGEDIT4 file", nullptr},
       {"a read-only file, then made writable and saved", kept, 0444, RLIM_INFINITY, "read-only", "chmod 0600"},
-      {"a full disk (no room for the new file)", kept, 0600, 64, "not enough space on the disk", nullptr},
+      {"a full disk (no room for the new file)", kept, 0600, 64, "File too large", nullptr},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -532,6 +531,9 @@ TEST_F(ConfigDialog, AFailedSaveShowsItsCauseAndTheDialogStaysOpen) {
     close(errors[0]);
     EXPECT_NE(text.find(c.cause), std::string::npos) << text;
     EXPECT_NE(text.find("not saved"), std::string::npos) << text;
+    // One fault, one line (the box tells the rest), with one prefix.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_EQ(text.find("harbor-lights:", 1), std::string::npos) << text;
     Keys(box, "Return");
     ASSERT_TRUE(WaitUntilGone(box)) << "the Error box stayed";
     EXPECT_TRUE(Viewable(dialog)) << "the dialog must stay open";

@@ -132,6 +132,93 @@ TEST(LongOptions, HelpTakesTheLinuxFormsAndLeavesWindowsSwitchesAlone) {
   }
 }
 
+// A one-dash word is either one of the program's own options, a daemon
+// convention or a designed switch form; anything else is a typo, told in one
+// line, never handed to the switch parser (which would read its first letter).
+TEST(LongOptions, AOneDashWordThatIsNoSwitchIsATypo) {
+  const struct {
+    std::vector<const char*> args;
+    const char* error;  // nullptr: taken, left for the switch parser
+  } cases[] = {
+      // the designed forms, either spelling, any case, and bare letters
+      {{"-s"}, nullptr},
+      {{"/S"}, nullptr},
+      {{"s"}, nullptr},
+      {{"-p", "42"}, nullptr},
+      {{"/p:42"}, nullptr},
+      {{"-P42"}, nullptr},
+      {{"-l:1234"}, nullptr},
+      {{"-c:5678"}, nullptr},
+      {{"-C"}, nullptr},
+      {{"/a", "42"}, nullptr},
+      {{"-a:-7"}, nullptr},
+      {{"-x"}, nullptr},  // designed, runs nothing: said by the program, status 0
+      {{"/x"}, nullptr},
+      {{"-"}, nullptr},
+      {{"/seconds"}, nullptr},  // the Windows spelling keeps the designed reading
+      // typos
+      {{"-windw"}, "unknown option -windw (see --help)"},
+      {{"-Window"}, "unknown option -Window (see --help)"},
+      {{"-seconds", "5"}, "unknown option -seconds (did you mean --seconds?)"},
+      {{"-version"}, "unknown option -version (did you mean --version?)"},
+      {{"-render", "out"}, "unknown option -render (did you mean --render?)"},
+      {{"-scr"}, "unknown option -scr (see --help)"},
+      {{"-c:12ab"}, "unknown option -c:12ab (see --help)"},
+      {{"/s", "-windw"}, "unknown option -windw (see --help)"},
+      {{"--versoin"}, "unknown option --versoin (see --help)"},
+      // a setting alone would open the dialog, which ignores it
+      {{"-no-mirrors"}, "-no-mirrors goes with a mode that draws"},
+      {{"--pictures", "/pics"}, "--pictures goes with a mode that draws"},
+      // a value that is the next option
+      {{"--render", "--seconds"}, "--render needs a folder, or - for a video stream, not '--seconds'"},
+      {{"--render", "--seconds", "1"}, "--render needs a folder, or - for a video stream, not '--seconds'"},
+      {{"--render"}, "--render needs a folder, or - for a video stream"},
+      {{"-window", "--pictures", "-fps"}, "--pictures needs a folder, not '-fps'"},
+  };
+  for (const auto& c : cases) {
+    const Parsed p = Parse(c.args);
+    if (!c.error) {
+      EXPECT_TRUE(p.ok) << Joined(c.args) << p.error;
+      continue;
+    }
+    ASSERT_FALSE(p.ok) << Joined(c.args);
+    EXPECT_EQ(p.error.rfind(c.error, 0), 0u) << Joined(c.args) << ": " << p.error;
+  }
+  // Set beside a mode, the settings stay as they were.
+  EXPECT_TRUE(Parse({"/s", "--no-mirrors"}).ok);
+  EXPECT_TRUE(Parse({"--render", "./--seconds"}).ok);
+}
+
+// A designed switch that runs nothing is told in one line on Linux.
+TEST(LongOptions, ASwitchThatRunsNothingSaysSo) {
+  const struct {
+    std::vector<std::string> rest;
+    const char* notice;  // start of the line; "" when something runs
+  } cases[] = {
+      {{"harbor-lights"}, ""},
+      {{"harbor-lights", "/s"}, ""},
+      {{"harbor-lights", "/p", "42"}, ""},
+      {{"harbor-lights", "/c"}, ""},
+      {{"harbor-lights", "/a", "42"}, ""},
+      {{"harbor-lights", "/x"}, "'/x' is no screen-saver switch"},
+      {{"harbor-lights", "/"}, "'/' is no screen-saver switch"},
+      {{"harbor-lights", "-?"}, "'-?' is no screen-saver switch"},
+      {{"harbor-lights", "\t/s"}, "'?/s' is no screen-saver switch"},
+      {{"harbor-lights", "\x1b[2J"}, "'?[2J' is no screen-saver switch"},
+      {{"harbor-lights", "/p"}, "/p names no window"},
+      {{"harbor-lights", "/l:0"}, "/l:0 names no window"},
+  };
+  for (const auto& c : cases) {
+    const std::string notice = NothingRunsNotice(c.rest);
+    EXPECT_EQ(notice.rfind(c.notice, 0), 0u) << c.rest.back() << ": " << notice;
+    if (*c.notice) {
+      EXPECT_NE(notice.find("nothing runs"), std::string::npos) << notice;
+    } else {
+      EXPECT_EQ(notice, "") << c.rest.back();
+    }
+  }
+}
+
 TEST(LongOptions, DaemonConventionsRefuseWhatTheyDoNotKnowAndOpenAWindowOfTheirOwn) {
   const struct {
     std::vector<const char*> args;

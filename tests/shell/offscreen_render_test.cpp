@@ -549,5 +549,33 @@ TEST(RenderVideo, EveryRecipeWeGiveMakesAClipEveryPlayerPlays) {
   }
 }
 
+// Progress is for a terminal, once: while the stream goes down a pipe, the
+// program at the other end (ffmpeg) keeps the terminal's one progress line,
+// and ours would run into it ("frame 50 of 90frame=   49 fps=0.0 …").
+TEST(RenderProgress, OnTheTerminalUnlessTheStreamGoesDownAPipe) {
+  HL_REQUIRE_CAPABILITY(testing_support::ToolsAvailable("script"), "script");
+  ScratchFolder temp;
+  const std::string render = " --seconds 0.3 --fps 10 --size 32x24 --seed 5";
+  const struct {
+    const char* what;
+    std::string command;  // run with standard error on a terminal
+    bool progress;
+  } cases[] = {
+      {"a folder", "\\\"$P\\\" --render " + temp.File("frames") + render, true},
+      {"a stream into a file", "\\\"$P\\\" --render -" + render + " > " + temp.File("clip.y4m"), true},
+      {"a stream down a pipe", "\\\"$P\\\" --render -" + render + " | cat > " + temp.File("piped.y4m"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string typescript = temp.File("terminal.txt");
+    const ShellRun run = Shell(temp, "script -qec \"" + c.command + "\" /dev/null > " + typescript);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::string shown = ReadFile(typescript);
+    EXPECT_EQ(shown.find("frame 3 of 3") != std::string::npos, c.progress) << shown;
+    EXPECT_EQ(shown.find("harbor-lights: ") != std::string::npos, c.progress) << "nothing else is said: " << shown;
+  }
+  EXPECT_EQ(ReadFile(temp.File("piped.y4m")), ReadFile(temp.File("clip.y4m"))) << "the same stream either way";
+}
+
 }  // namespace
 }  // namespace hl

@@ -40,11 +40,12 @@ TEST(SaverMain, ModesWithoutAWindowEndQuietlyAndWriteNothing) {
   const Case cases[] = {
       {"/a 42", 0, false},  // no password service here: nothing happens
       {"-A:42", 0, false},
-      {"/x", 0, false},     // unrecognised: nothing runs
-      {"/?", 0, false},
-      {"-H", 0, false},
-      {"/", 0, false},
-      {"-", 0, false},
+      {"/x", 0, true},      // unrecognised: nothing runs, and the program says so
+      {"/?", 0, true},
+      {"-H", 0, true},
+      {"/", 0, true},
+      {"-", 0, true},
+      {"/p", 0, true},      // a preview of no window
       {"/c", 1, true},      // the dialog needs a display
       {"/c 0", 1, true},
       {"", 1, true},        // nothing after the program: the dialog

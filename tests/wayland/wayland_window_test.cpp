@@ -28,6 +28,7 @@
 
 #include "frames/png_image.h"
 #include "tests/support/capability.h"
+#include "tests/support/gl_test_context.h"
 #include "tests/support/run_command.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/spawn_program.h"
@@ -372,6 +373,64 @@ TEST_F(WaylandWindowTest, ASecondSaverLeavesTheFirstAlone) {
   EXPECT_EQ(second.Errors(), "harbor-lights: a saver already runs in this Wayland session\n");
   EXPECT_TRUE(first.Running()) << first.Errors();
   EXPECT_EQ(PressUntilEnded(sway_, first, "wtype -s 300 -k space"), 0) << first.Errors();
+}
+
+// The README's sway line, as a user copies it, with short timeouts and a
+// stand-in locker that writes down when it ran and whether a saver held the
+// session then: the idle daemon starts the saver, and the locker still comes
+// on time, over the running saver (an idle daemon that waited for the saver
+// would never run it while nobody touches a key).
+TEST_F(WaylandWindowTest, TheReadmesIdleLineStartsTheSaverAndLocksOnTime) {
+  HL_REQUIRE_CAPABILITY(testing_support::ToolsAvailable("swayidle flock"), "swayidle and flock");
+  const std::string readme = ReadFile(testing_support::SourcePath("README.md"));
+  const size_t at = readme.find("exec swayidle ");
+  ASSERT_NE(at, std::string::npos) << "the README gives no swayidle line";
+  std::string line = readme.substr(at, readme.find('\n', at) - at);
+  constexpr int kSaverAfter = 2, kLockAfter = 7;
+  const std::string lockerLog = scratch_.File("locker.log");
+  const std::string sessionLock = sway_.RuntimeFolder() + "/harbor-lights-saver.wayland-1.lock";
+  ASSERT_TRUE(scratch_.Write("locker", "#!/bin/sh\n"
+                                       "if flock -n '" + sessionLock + "' true; then held=no; else held=yes; fi\n"
+                                       "echo \"$(date +%s.%N) $held\" >> '" + lockerLog + "'\n"));
+  ASSERT_EQ(chmod(scratch_.File("locker").c_str(), 0755), 0);
+  const struct {
+    std::string from, to;
+  } substitutions[] = {
+      {"timeout 300 ", "timeout " + std::to_string(kSaverAfter) + " "},
+      {"timeout 600 ", "timeout " + std::to_string(kLockAfter) + " "},
+      {"'harbor-lights ", "'" HL_PROGRAM " "},
+      {"'swaylock -f'", "'" + scratch_.File("locker") + "'"},
+  };
+  for (const auto& sub : substitutions) {
+    const size_t found = line.find(sub.from);
+    ASSERT_NE(found, std::string::npos) << sub.from << " is not in the README's line: " << line;
+    line.replace(found, sub.from.size(), sub.to);
+  }
+  SCOPED_TRACE(line);
+
+  std::vector<std::string> environment = SessionEnvironment(sway_);
+  environment.push_back("HOME=" + scratch_.Path());
+  // The locker's clock: the calendar's.
+  const double start = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  // The line begins with sway's exec; the shell's does the same.
+  const pid_t idle = testing_support::SpawnProgram("/bin/sh", {"-c", line}, environment, scratch_.File("idle.log"));
+  ASSERT_GT(idle, 0);
+  const frames::RgbaImage shot = ShotWhenLit("idle-saver", kLit, 640);
+  EXPECT_GT(LitShare(shot, 0, 0, shot.width, shot.height), kLit) << "the idle daemon started no saver";
+  const bool locked = WaitFor([&] { return !ReadFile(lockerLog).empty(); }, kLockAfter + 20);
+  // NOTE: a daemon blocked waiting for a command does not read its signals;
+  // the saver it started ends with the compositor.
+  kill(idle, SIGKILL);
+  waitpid(idle, nullptr, 0);
+  ASSERT_TRUE(locked) << "the locker never ran: " << ReadFile(scratch_.File("idle.log"));
+  double ranAt = 0;
+  std::string held;
+  std::istringstream(ReadFile(lockerLog)) >> ranAt >> held;
+  // On time: the daemon's own timer, with room for a loaded machine, not the
+  // saver's whole run.
+  EXPECT_GE(ranAt - start, kLockAfter - 0.5);
+  EXPECT_LE(ranAt - start, kLockAfter + 6);
+  EXPECT_EQ(held, "yes") << "the saver was not running when the locker came";
 }
 
 // Every quarter of a screenshot shows the picture: a kaleidoscope fills it.

@@ -172,8 +172,9 @@ TEST_F(SaverX11Test, PreviewOfNoWindowEndsSilently) {
   EXPECT_EQ(client->WaitForWindowOfClass("OpenGL", 0), 0u);
 }
 
-// Without GLX: the pixel-format message on standard error and in a box
-// titled "Error", and status 1 once the box is closed.
+// Without GLX: the pixel-format message in a box titled "Error", the cause in
+// one line on standard error (the box's text is not repeated there: one fault,
+// one line), and status 1 once the box is closed.
 TEST_F(SaverX11Test, NoGlxShowsThePixelFormatMessage) {
   StartServer({"-extension", "GLX"});
   SaverProcess saver(server.Display(), {Runner(), "/s"});
@@ -188,9 +189,7 @@ TEST_F(SaverX11Test, NoGlxShowsThePixelFormatMessage) {
   EXPECT_EQ(saver.WaitForExit(0.3), -1) << "the box is modal";
   client->SendDeleteWindow(box);
   EXPECT_EQ(saver.WaitForExit(5), 1);
-  EXPECT_NE(saver.Stderr().find("ChoosePixelFormat() failed:  Cannot find a suitable pixel format.\n"),
-            std::string::npos)
-      << saver.Stderr();
+  EXPECT_EQ(saver.Stderr(), "harbor-lights: GLX: the X server \"" + server.Display() + "\" has no GLX extension\n");
 }
 
 TEST_F(SaverX11Test, LosingTheServerEndsTheRunWithStatus1) {
@@ -233,11 +232,14 @@ TEST_F(SaverX11Test, ProgramRunsTheSaverAndThePreview) {
     client->Destroy(parent);
     EXPECT_EQ(saver.WaitForExit(1.5), 0) << saver.Stderr();
   }
-  // Switches that run nothing end at once, without a window.
+  // Switches that run nothing end at once, without a window, and say so in
+  // one line.
   for (const char* rest : {"/p", "/x", "-"}) {
     SaverProcess saver(server.Display(), {Program(), rest}, environment);
     EXPECT_EQ(saver.WaitForExit(5), 0) << rest;
-    EXPECT_EQ(saver.Stderr(), "") << rest;
+    const std::string said = saver.Stderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << rest << ": " << said;
+    EXPECT_NE(said.find("nothing runs"), std::string::npos) << rest << ": " << said;
   }
   EXPECT_EQ(client->WaitForWindowOfClass("OpenGL", 0), 0u);
 }
@@ -259,6 +261,7 @@ TEST_F(SaverX11Test, OneFullScreenSaverPerDisplay) {
     const std::string said = second.Stderr();
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_EQ(said.rfind("harbor-lights: ", 0), 0u) << said;
+    EXPECT_EQ(said.find("harbor-lights:", 1), std::string::npos) << "one prefix: " << said;
     EXPECT_NE(said.find("already runs"), std::string::npos) << said;
   }
   EXPECT_TRUE(first->Running()) << first->Stderr();

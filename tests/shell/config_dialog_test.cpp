@@ -705,15 +705,15 @@ TEST_F(ConfigDialog, AFailureOfTheIdleRowShowsItsBoxAndTheDialogStays) {
     const char* what;
     mode_t mode;                // of the settings file
     bool fileWhereFolderGoes;   // a file named "autostart" in the settings home
-    const char* box;            // the box's text (on standard error too), once
-    const char* cause;          // in it
+    const char* said;           // the one line on standard error beside the box; nullptr: the box alone
+    const char* cause;          // in that line
     const char* active;         // stored afterwards
     bool watcherRuns;
     bool mendAndRetry;          // remove the "autostart" file, then OK again
   } cases[] = {
-      {"a read-only settings file", 0444, false, "The settings were not saved: ", "read-only", "0", false, false},
-      {"the autostart folder cannot be made, then can", 0600, true,
-       "The saver was not set to start by itself: session start: ", "autostart: Not a directory", "1", true, true},
+      {"a read-only settings file", 0444, false, "registry: ", "read-only", "0", false, false},
+      {"the autostart folder cannot be made, then can", 0600, true, nullptr, "autostart: Not a directory", "1", true,
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -753,10 +753,15 @@ TEST_F(ConfigDialog, AFailureOfTheIdleRowShowsItsBoxAndTheDialogStays) {
     char chunk[4096];
     for (ssize_t n; (n = read(errors[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(n));
     close(errors[0]);
-    const size_t said = text.find(std::string("harbor-lights: ") + c.box);
-    ASSERT_NE(said, std::string::npos) << text;
-    EXPECT_NE(text.substr(said, text.find('\n', said) - said).find(c.cause), std::string::npos) << text;
-    EXPECT_EQ(text.find(c.box, text.find('\n', said)), std::string::npos) << "more than one box:\n" << text;
+    // Told once: the box on the screen, and at most one line on standard error.
+    if (!c.said) {
+      EXPECT_EQ(text.find(c.cause), std::string::npos) << "told twice:\n" << text;
+    } else {
+      const size_t said = text.find(std::string("harbor-lights: ") + c.said);
+      ASSERT_NE(said, std::string::npos) << text;
+      EXPECT_NE(text.substr(said, text.find('\n', said) - said).find(c.cause), std::string::npos) << text;
+      EXPECT_EQ(text.find(c.cause, text.find('\n', said)), std::string::npos) << "told more than once:\n" << text;
+    }
     EXPECT_EQ(StoredDesktopValue(home_, "ScreenSaveActive"), c.active);
     EXPECT_EQ(WaitForWatcher() != 0, c.watcherRuns);
     EXPECT_LE(Starts().size(), 1u) << "OK again started a second watcher";

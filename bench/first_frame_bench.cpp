@@ -2,16 +2,20 @@
 // 1280x720 window of the bench's own ($XSCREENSAVER_WINDOW, as the daemon
 // starts a saver) on a private Xvfb, and the time runs from just before the
 // exec to the damage report after which the window, read back, first shows
-// something other than black. The programs take turns, round after round, so
-// that the load of a shared machine falls on all alike; the ranges print
-// with the ratio of the medians to the peer's (the kaleidocycle hack of
-// xscreensaver-gl, when installed) and to our program's. Figures only:
-// nothing is asserted.
+// something other than black. Beside the time, the CPU the process had used
+// by then (all its threads, from /proc/PID/task/*/schedstat): on a shared
+// machine the time is mostly waiting for a core, the CPU much less so. The
+// programs take turns, round after round, so that the load falls on all
+// alike; the ranges print with the ratio of the medians to our program's and
+// to the peer's: the textured GL kaleidoscope of Debian's xscreensaver-gl
+// (gleidescope), with its untextured kaleidocycle beside it, when installed.
+// Figures only: nothing is asserted.
 //
 //   first-frame-bench [ROUNDS] [PROGRAM...]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
+#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -34,13 +38,41 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
-constexpr const char* kPeerPath = "/usr/libexec/xscreensaver/kaleidocycle";
+// The peer, and a second hack of the same package measured beside it.
+constexpr const char* kPeerPath = "/usr/libexec/xscreensaver/gleidescope";
+constexpr const char* kBesidePath = "/usr/libexec/xscreensaver/kaleidocycle";
 constexpr double kGiveUpSeconds = 30;
 
 struct Program {
   std::string name;
   std::vector<std::string> args;  // the program first
   std::vector<double> milliseconds;
+  std::vector<double> cpuMilliseconds;
+};
+
+// The CPU milliseconds process `pid` has used so far, summed over its threads
+// (nanoseconds on the CPU, the first field of each task's schedstat).
+double CpuMilliseconds(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* folder = opendir(tasks.c_str());
+  if (!folder) return 0;
+  double nanoseconds = 0;
+  while (const dirent* entry = readdir(folder)) {
+    if (entry->d_name[0] == '.') continue;
+    FILE* f = std::fopen((tasks + "/" + entry->d_name + "/schedstat").c_str(), "r");
+    if (!f) continue;
+    unsigned long long onCpu = 0;
+    if (std::fscanf(f, "%llu", &onCpu) == 1) nanoseconds += static_cast<double>(onCpu);
+    std::fclose(f);
+  }
+  closedir(folder);
+  return nanoseconds / 1e6;
+}
+
+// What one start took.
+struct Start {
+  double milliseconds = -1;  // to the first lit frame; negative when none came
+  double cpuMilliseconds = 0;
 };
 
 // Whether the window shows anything: a lit pixel among every fourth (the
@@ -59,8 +91,8 @@ bool Lit(Display* display, Window window) {
   return lit;
 }
 
-// One start; the milliseconds to the first lit frame, or a negative number.
-double Measure(Display* display, int damageEvent, const std::string& displayName, const Program& program) {
+// One start.
+Start Measure(Display* display, int damageEvent, const std::string& displayName, const Program& program) {
   const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kWidth, kHeight, 0, 0, 0);
   XMapRaised(display, window);
   XDamageCreate(display, window, XDamageReportRawRectangles);
@@ -82,8 +114,8 @@ double Measure(Display* display, int damageEvent, const std::string& displayName
     execv(argv[0], argv.data());
     _exit(127);
   }
-  double milliseconds = -1;
-  while (milliseconds < 0 && Clock::now() - start < std::chrono::duration<double>(kGiveUpSeconds)) {
+  Start result;
+  while (result.milliseconds < 0 && Clock::now() - start < std::chrono::duration<double>(kGiveUpSeconds)) {
     if (XPending(display) == 0) {
       pollfd connection{ConnectionNumber(display), POLLIN, 0};
       poll(&connection, 1, 10);  // the server sends damage as the frames come
@@ -93,13 +125,17 @@ double Measure(Display* display, int damageEvent, const std::string& displayName
     XNextEvent(display, &event);
     if (event.type != damageEvent + XDamageNotify) continue;
     const auto at = Clock::now();
-    if (Lit(display, window)) milliseconds = std::chrono::duration<double, std::milli>(at - start).count();
+    const double cpu = CpuMilliseconds(pid);
+    if (Lit(display, window)) {
+      result.milliseconds = std::chrono::duration<double, std::milli>(at - start).count();
+      result.cpuMilliseconds = cpu;
+    }
   }
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
   XDestroyWindow(display, window);
   XSync(display, True);
-  return milliseconds;
+  return result;
 }
 
 double Median(std::vector<double> values) {
@@ -113,11 +149,13 @@ int main(int argc, char** argv) {
   double roundCount = 10;
   bench::ReadPositiveArgument(argc, argv, 1, &roundCount, "first-frame-bench [ROUNDS [PROGRAM...]]");
   const int rounds = static_cast<int>(roundCount);
-  std::vector<Program> programs = {{"harbor-lights", {HL_PROGRAM_PATH, "-root"}, {}}};
-  for (int i = 2; i < argc; ++i) programs.push_back({argv[i], {argv[i], "-root"}, {}});
+  std::vector<Program> programs = {{"harbor-lights", {HL_PROGRAM_PATH, "-root"}, {}, {}}};
+  for (int i = 2; i < argc; ++i) programs.push_back({argv[i], {argv[i], "-root"}, {}, {}});
   const bool peer = access(kPeerPath, X_OK) == 0;
+  const size_t peerIndex = programs.size();
   if (peer) {
-    programs.push_back({"kaleidocycle", {kPeerPath, "-root"}, {}});
+    programs.push_back({"gleidescope (the peer)", {kPeerPath, "-root"}, {}, {}});
+    if (access(kBesidePath, X_OK) == 0) programs.push_back({"kaleidocycle", {kBesidePath, "-root"}, {}, {}});
   } else {
     std::printf("the peer %s is missing: install Debian's xscreensaver-gl (scripts/install-deps.sh --bench)\n",
                 kPeerPath);
@@ -137,26 +175,33 @@ int main(int argc, char** argv) {
   }
   for (int round = 0; round < rounds; ++round) {
     for (Program& program : programs) {
-      const double ms = Measure(display, damageEvent, server.Display(), program);
-      if (ms < 0) {
+      const Start result = Measure(display, damageEvent, server.Display(), program);
+      if (result.milliseconds < 0) {
         std::fprintf(stderr, "first-frame-bench: %s showed no lit frame\n", program.name.c_str());
         return 1;
       }
-      program.milliseconds.push_back(ms);
+      program.milliseconds.push_back(result.milliseconds);
+      program.cpuMilliseconds.push_back(result.cpuMilliseconds);
     }
   }
-  std::printf("exec to the first lit frame, -root on a %dx%d window, %d rounds interleaved (ms)\n", kWidth, kHeight,
+  std::printf("exec to the first lit frame, -root on a %dx%d window, %d rounds interleaved:\n", kWidth, kHeight,
               rounds);
-  const double ours = Median(programs[0].milliseconds);
-  const double theirs = peer ? Median(programs.back().milliseconds) : 0;
-  for (const Program& program : programs) {
-    const auto [low, high] = std::minmax_element(program.milliseconds.begin(), program.milliseconds.end());
-    const double median = Median(program.milliseconds);
-    std::printf("  %-40s %6.1f–%6.1f, median %6.1f, %.2fx ours", program.name.c_str(), *low, *high, median,
-                median / ours);
-    if (peer) std::printf(", %.2fx the peer's", median / theirs);
-    std::printf("\n");
-  }
+  const auto print = [&](const char* what, std::vector<double> Program::*figures) {
+    std::printf(" %s\n", what);
+    const double ours = Median(programs[0].*figures);
+    const double theirs = peer ? Median(programs[peerIndex].*figures) : 0;
+    for (const Program& program : programs) {
+      const std::vector<double>& values = program.*figures;
+      const auto [low, high] = std::minmax_element(values.begin(), values.end());
+      const double median = Median(values);
+      std::printf("  %-40s %6.1f-%6.1f, median %6.1f, %.2fx ours", program.name.c_str(), *low, *high, median,
+                  median / ours);
+      if (peer && theirs > 0) std::printf(", %.2fx the peer's", median / theirs);
+      std::printf("\n");
+    }
+  };
+  print("ms from exec", &Program::milliseconds);
+  print("ms of CPU by then (all threads)", &Program::cpuMilliseconds);
   XCloseDisplay(display);
   return 0;
 }

@@ -2,9 +2,12 @@
 // 1280x720 window of the bench's own ($XSCREENSAVER_WINDOW, as the daemon
 // starts a saver) on a private Xvfb, and the time runs from just before the
 // exec to the damage report after which the window, read back, first shows
-// something other than black. Beside the time, the CPU the process had used
-// by then (all its threads, from /proc/PID/task/*/schedstat): on a shared
-// machine the time is mostly waiting for a core, the CPU much less so. The
+// something other than black: both the time the bench saw it and the time
+// the server stamped on that damage report, which a program busy with later
+// work, or a bench waiting for a core, does not push back. Beside them, the
+// CPU the process had used by the time the bench saw the frame (all its
+// threads, from /proc/PID/task/*/schedstat): on a shared machine the times
+// are mostly waiting for a core, the CPU much less so. The
 // programs take turns, round after round, so that the load falls on all
 // alike; the ranges print with the ratio of the medians to our program's and
 // to the peer's: the textured GL kaleidoscope of Debian's xscreensaver-gl
@@ -13,6 +16,7 @@
 //
 //   first-frame-bench [ROUNDS] [PROGRAM...]
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
 #include <dirent.h>
@@ -23,10 +27,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_arguments.h"
@@ -44,9 +50,11 @@ constexpr const char* kBesidePath = "/usr/libexec/xscreensaver/kaleidocycle";
 constexpr double kGiveUpSeconds = 30;
 
 struct Program {
+  Program(std::string n, std::vector<std::string> a) : name(std::move(n)), args(std::move(a)) {}
   std::string name;
   std::vector<std::string> args;  // the program first
   std::vector<double> milliseconds;
+  std::vector<double> serverMilliseconds;
   std::vector<double> cpuMilliseconds;
 };
 
@@ -72,8 +80,19 @@ double CpuMilliseconds(pid_t pid) {
 // What one start took.
 struct Start {
   double milliseconds = -1;  // to the first lit frame; negative when none came
+  double serverMilliseconds = 0;
   double cpuMilliseconds = 0;
 };
+
+// The server's time now (ms), from the notice of a change to a property of
+// `window`, which selects property changes.
+Time ServerTime(Display* display, Window window) {
+  const Atom atom = XInternAtom(display, "_HL_FIRST_FRAME_BENCH", False);
+  XChangeProperty(display, window, atom, XA_STRING, 8, PropModeReplace, nullptr, 0);
+  XEvent event;
+  XWindowEvent(display, window, PropertyChangeMask, &event);
+  return event.xproperty.time;
+}
 
 // Whether the window shows anything: a lit pixel among every fourth (the
 // peer's first frames show one small shape on black, ours a full picture).
@@ -94,6 +113,7 @@ bool Lit(Display* display, Window window) {
 // One start.
 Start Measure(Display* display, int damageEvent, const std::string& displayName, const Program& program) {
   const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kWidth, kHeight, 0, 0, 0);
+  XSelectInput(display, window, PropertyChangeMask);
   XMapRaised(display, window);
   XDamageCreate(display, window, XDamageReportRawRectangles);
   XSync(display, False);
@@ -106,6 +126,7 @@ Start Measure(Display* display, int damageEvent, const std::string& displayName,
   for (const std::string& arg : program.args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
+  const Time serverStart = ServerTime(display, window);
   const auto start = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -126,8 +147,13 @@ Start Measure(Display* display, int damageEvent, const std::string& displayName,
     if (event.type != damageEvent + XDamageNotify) continue;
     const auto at = Clock::now();
     const double cpu = CpuMilliseconds(pid);
+    // The image read next shows every report received so far: the last one's time is the frame's.
+    Time stamped = reinterpret_cast<XDamageNotifyEvent&>(event).timestamp;
+    while (XCheckTypedWindowEvent(display, window, damageEvent + XDamageNotify, &event))
+      stamped = reinterpret_cast<XDamageNotifyEvent&>(event).timestamp;
     if (Lit(display, window)) {
       result.milliseconds = std::chrono::duration<double, std::milli>(at - start).count();
+      result.serverMilliseconds = static_cast<double>(static_cast<uint32_t>(stamped - serverStart));
       result.cpuMilliseconds = cpu;
     }
   }
@@ -149,13 +175,13 @@ int main(int argc, char** argv) {
   double roundCount = 10;
   bench::ReadPositiveArgument(argc, argv, 1, &roundCount, "first-frame-bench [ROUNDS [PROGRAM...]]");
   const int rounds = static_cast<int>(roundCount);
-  std::vector<Program> programs = {{"harbor-lights", {HL_PROGRAM_PATH, "-root"}, {}, {}}};
-  for (int i = 2; i < argc; ++i) programs.push_back({argv[i], {argv[i], "-root"}, {}, {}});
+  std::vector<Program> programs = {{"harbor-lights", {HL_PROGRAM_PATH, "-root"}}};
+  for (int i = 2; i < argc; ++i) programs.push_back({argv[i], {argv[i], "-root"}});
   const bool peer = access(kPeerPath, X_OK) == 0;
   const size_t peerIndex = programs.size();
   if (peer) {
-    programs.push_back({"gleidescope (the peer)", {kPeerPath, "-root"}, {}, {}});
-    if (access(kBesidePath, X_OK) == 0) programs.push_back({"kaleidocycle", {kBesidePath, "-root"}, {}, {}});
+    programs.push_back({"gleidescope (the peer)", {kPeerPath, "-root"}});
+    if (access(kBesidePath, X_OK) == 0) programs.push_back({"kaleidocycle", {kBesidePath, "-root"}});
   } else {
     std::printf("the peer %s is missing: install Debian's xscreensaver-gl (scripts/install-deps.sh --bench)\n",
                 kPeerPath);
@@ -181,6 +207,7 @@ int main(int argc, char** argv) {
         return 1;
       }
       program.milliseconds.push_back(result.milliseconds);
+      program.serverMilliseconds.push_back(result.serverMilliseconds);
       program.cpuMilliseconds.push_back(result.cpuMilliseconds);
     }
   }
@@ -200,7 +227,8 @@ int main(int argc, char** argv) {
       std::printf("\n");
     }
   };
-  print("ms from exec", &Program::milliseconds);
+  print("ms from exec, as the server stamped the damage", &Program::serverMilliseconds);
+  print("ms from exec, as the bench saw it", &Program::milliseconds);
   print("ms of CPU by then (all threads)", &Program::cpuMilliseconds);
   XCloseDisplay(display);
   return 0;

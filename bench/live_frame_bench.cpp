@@ -177,13 +177,15 @@ int main(int argc, char** argv) {
   const Variant& bilinear = variants[2];
   const Variant& trilinear = variants[3];
   const Variant* peerVariant = peer ? &variants[peerIndex] : nullptr;
+  int nameWidth = 0;
+  for (const Variant& v : variants) nameWidth = std::max(nameWidth, static_cast<int>(v.name.size()));
   for (int oneThread = 0; oneThread < 2; ++oneThread) {
     std::printf("-window-id %dx%d, %d rounds of %.1f s, llvmpipe %s; low-high (median) over the rounds:\n", kWidth,
                 kHeight, rounds, seconds, oneThread ? "on one thread (LP_NUM_THREADS=1)" : "with its own thread count");
-    std::printf("  %-16s %8s  %-22s  %-19s  %-19s  %s\n", "", "frames/s", "ms CPU per frame", "x trilinear floor",
-                "x bilinear floor", peerVariant ? "x the peer (gleidescope)" : "");
+    std::printf("  %-*s %8s  %-22s  %-19s  %-19s  %s\n", nameWidth, "", "frames/s", "ms CPU per frame",
+                "x trilinear floor", "x bilinear floor", peerVariant ? "x the peer (gleidescope)" : "");
     for (const Variant& v : variants) {
-      std::printf("  %-16s %8.1f  %-22s  %-19s  %-19s", v.name.c_str(), v.framesPerSecond[oneThread],
+      std::printf("  %-*s %8.1f  %-22s  %-19s  %-19s", nameWidth, v.name.c_str(), v.framesPerSecond[oneThread],
                   Range(v.perFrame[oneThread]).c_str(),
                   Range(Ratios(v.perFrame[oneThread], trilinear.perFrame[oneThread])).c_str(),
                   Range(Ratios(v.perFrame[oneThread], bilinear.perFrame[oneThread])).c_str());

@@ -200,7 +200,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (int round = 0; round < rounds; ++round) {
-    for (Program& program : programs) {
+    // Each round begins with the next program: none always starts right
+    // after the same one.
+    for (size_t k = 0; k < programs.size(); ++k) {
+      Program& program = programs[(round + k) % programs.size()];
       const Start result = Measure(display, damageEvent, server.Display(), program);
       if (result.milliseconds < 0) {
         std::fprintf(stderr, "first-frame-bench: %s showed no lit frame\n", program.name.c_str());

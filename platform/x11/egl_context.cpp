@@ -5,6 +5,9 @@
 // with the most depth and stencil bits, as the visual's GLX config has: with
 // fewer, llvmpipe draws some pixels one step apart from GLX's frames. Where
 // EGL cannot be had, those windows are drawn through GLX as before.
+// NOTE: Mesa 22's EGL sends a software renderer's frames to the X server
+// over the connection, where GLX shares memory with it (MIT-SHM): the live
+// frame measured 0 to 0.9 ms more CPU at 1280x720 (live-frame-bench).
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 

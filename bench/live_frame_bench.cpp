@@ -5,16 +5,18 @@
 //   - the program as it is, and with GL_ARB_multitexture hidden from it
 //     (HARBOR_LIGHTS_HIDE_GL_EXTENSIONS: the plain GL 1.1 path of one blended
 //     pass per layer);
-//   - the peer, the kaleidocycle hack of Debian's xscreensaver-gl
-//     (kaleidocycle -delay 10000), when it is installed;
-//   - the floor probe: two of the program's pictures, plain bilinear, as one
-//     multitextured full-screen quad (floor_probe.cpp), the least a frame of
-//     the look costs on this driver;
+//   - the peer, the textured GL kaleidoscope of Debian's xscreensaver-gl
+//     (gleidescope -delay 10000), and beside it that package's untextured
+//     kaleidocycle (-delay 10000), when they are installed;
+//   - the floor probe (floor_probe.cpp): two of the program's pictures as
+//     one multitextured full-screen quad, once plain bilinear and once
+//     trilinear (mipmapped, shrunk): the least a frame of two layers costs on
+//     this driver, the trilinear one being the look's own floor;
 //   - further programs given as arguments (an older build, say), run alike.
 // All of it once as the driver chooses its threads and once with llvmpipe on
-// one thread (LP_NUM_THREADS=1). Each figure prints with its range over the
-// rounds, and the program's ratios to the peer and to the floor, each worked
-// out round by round.
+// one thread (LP_NUM_THREADS=1). Each figure prints with its range and median
+// over the rounds, and each program's ratios to the two floors and to the
+// peer, each worked out round by round.
 //
 //   live-frame-bench [SECONDS] [ROUNDS] [PROGRAM...]
 #include <X11/Xlib.h>
@@ -39,7 +41,8 @@
 
 namespace {
 
-constexpr const char* kPeerPath = "/usr/libexec/xscreensaver/kaleidocycle";
+constexpr const char* kPeerPath = "/usr/libexec/xscreensaver/gleidescope";
+constexpr const char* kBesidePath = "/usr/libexec/xscreensaver/kaleidocycle";
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
@@ -104,11 +107,12 @@ bool Measure(Display* display, int damageEvent, const std::string& displayName, 
   return true;
 }
 
-std::string Range(const std::vector<double>& values) {
+// "low-high (median)" of the rounds' figures.
+std::string Range(std::vector<double> values) {
   if (values.empty()) return "-";
-  const auto [low, high] = std::minmax_element(values.begin(), values.end());
+  std::sort(values.begin(), values.end());
   char text[64];
-  std::snprintf(text, sizeof text, "%.2f-%.2f", *low, *high);
+  std::snprintf(text, sizeof text, "%.2f-%.2f (%.2f)", values.front(), values.back(), values[values.size() / 2]);
   return text;
 }
 
@@ -131,10 +135,14 @@ int main(int argc, char** argv) {
   std::vector<Variant> variants;
   variants.emplace_back("ours", std::vector<std::string>{HL_PROGRAM_PATH, "-window-id"});
   variants.emplace_back("ours GL 1.1", std::vector<std::string>{HL_PROGRAM_PATH, "-window-id"}, "-GL_ARB_multitexture");
-  variants.emplace_back("floor probe", std::vector<std::string>{HL_FLOOR_PROBE_PATH, "-window-id"});
+  variants.emplace_back("floor bilinear", std::vector<std::string>{HL_FLOOR_PROBE_PATH, "-window-id"});
+  variants.emplace_back("floor trilinear", std::vector<std::string>{HL_FLOOR_PROBE_PATH, "--trilinear", "-window-id"});
   const bool peer = access(kPeerPath, X_OK) == 0;
+  const size_t peerIndex = variants.size();
   if (peer) {
-    variants.emplace_back("peer", std::vector<std::string>{kPeerPath, "-delay", "10000", "-window-id"});
+    variants.emplace_back("gleidescope", std::vector<std::string>{kPeerPath, "-delay", "10000", "-window-id"});
+    if (access(kBesidePath, X_OK) == 0)
+      variants.emplace_back("kaleidocycle", std::vector<std::string>{kBesidePath, "-delay", "10000", "-window-id"});
   } else {
     std::printf("live-frame-bench: the peer %s is missing (sudo apt-get install xscreensaver-gl): measured without it\n",
                 kPeerPath);
@@ -166,17 +174,23 @@ int main(int argc, char** argv) {
         v.framesPerSecond[oneThread] += framesPerSecond / rounds;
       }
 
-  const Variant& floor = variants[2];
-  const Variant* peerVariant = peer ? &variants[3] : nullptr;
+  const Variant& bilinear = variants[2];
+  const Variant& trilinear = variants[3];
+  const Variant* peerVariant = peer ? &variants[peerIndex] : nullptr;
+  int nameWidth = 0;
+  for (const Variant& v : variants) nameWidth = std::max(nameWidth, static_cast<int>(v.name.size()));
   for (int oneThread = 0; oneThread < 2; ++oneThread) {
-    std::printf("-window-id %dx%d, %d rounds of %.1f s, llvmpipe %s:\n", kWidth, kHeight, rounds, seconds,
-                oneThread ? "on one thread (LP_NUM_THREADS=1)" : "with its own thread count");
+    std::printf("-window-id %dx%d, %d rounds of %.1f s, llvmpipe %s; low-high (median) over the rounds:\n", kWidth,
+                kHeight, rounds, seconds, oneThread ? "on one thread (LP_NUM_THREADS=1)" : "with its own thread count");
+    std::printf("  %-*s %8s  %-22s  %-19s  %-19s  %s\n", nameWidth, "", "frames/s", "ms CPU per frame",
+                "x trilinear floor", "x bilinear floor", peerVariant ? "x the peer (gleidescope)" : "");
     for (const Variant& v : variants) {
-      std::printf("  %-14s %5.1f frames/s, ms CPU per frame %-13s", v.name.c_str(), v.framesPerSecond[oneThread],
-                  Range(v.perFrame[oneThread]).c_str());
-      std::printf("  %sx the floor", Range(Ratios(v.perFrame[oneThread], floor.perFrame[oneThread])).c_str());
+      std::printf("  %-*s %8.1f  %-22s  %-19s  %-19s", nameWidth, v.name.c_str(), v.framesPerSecond[oneThread],
+                  Range(v.perFrame[oneThread]).c_str(),
+                  Range(Ratios(v.perFrame[oneThread], trilinear.perFrame[oneThread])).c_str(),
+                  Range(Ratios(v.perFrame[oneThread], bilinear.perFrame[oneThread])).c_str());
       if (peerVariant)
-        std::printf(", %sx the peer", Range(Ratios(v.perFrame[oneThread], peerVariant->perFrame[oneThread])).c_str());
+        std::printf("  %s", Range(Ratios(v.perFrame[oneThread], peerVariant->perFrame[oneThread])).c_str());
       std::printf("\n");
     }
   }

@@ -34,7 +34,7 @@ void KaleidoscopeRenderer::Create(int w, int h) {
 
   FillWedgeTable(configs);
   PickRandomConfig(false);
-  StartClock();
+  if (!sceneOptions.clockFromFirstFrame) StartClock();
 
   scene.reset(CreateScene(0, this));
   scene->Init();
@@ -111,6 +111,11 @@ void KaleidoscopeRenderer::StartClock() {
 }
 
 void KaleidoscopeRenderer::UpdateClock() {
+  // A clock kept for the first frame starts now: that frame shows time 0.
+  if (!clockStarted) {
+    StartClock();
+    return;
+  }
   const int64_t counter = platform::QueryPerformanceCounter();
   const int64_t milliseconds = ((counter - clockBase) * 1000) / clockFrequency;
   // Whole milliseconds times the float 0.001 (0.0010000000475), rounded to float.

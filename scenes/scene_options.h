@@ -27,6 +27,13 @@ struct SceneOptions {
   // the first frame has been shown (Scene::FinishStartUp): a saver's first
   // frame comes sooner, and its later frames never wait for a picture.
   bool warmDriverAfterFirstFrame = false;
+  // The renderer's clock starts at the first frame instead of at Create, so
+  // that the first frame shows time 0, as a render's first frame does. A
+  // saver that shows its first frame as soon as it can would otherwise draw
+  // it a few milliseconds in, when the first layer has begun to arrive: its
+  // picture would be decoded and drawn, all but transparent, before anything
+  // is shown. Later frames are the same frames, each at its own time.
+  bool clockFromFirstFrame = false;
 };
 
 }  // namespace hl

@@ -148,12 +148,13 @@ int RunOnWindow(const LongOptions& options, const RunOptions& run, const SaverSe
   renderer->sceneOptions = run.scene;
   renderer->sceneOptions.pictureFolder = own.pictureFolder;
   // A long run: every picture decoded and each of the driver's shaders made
-  // early, but after the first frame, which shows as soon as it can.
+  // early, but after the first frame, which shows as soon as it can, at time 0.
   // NOTE: the first frame decodes its own picture. Decoding it on a thread
   // while the driver loads saved about 7 ms, but the heap of a ten-minute
   // run then kept growing, a megabyte at a time; without it, it stays flat.
   renderer->sceneOptions.deferHiddenPictures = true;
   renderer->sceneOptions.warmDriverAfterFirstFrame = true;
+  renderer->sceneOptions.clockFromFirstFrame = true;
   renderer->Create(width, height);
   hostRenderer = renderer.get();
   // The daemon's window and the root window cover the screen; -window-id's

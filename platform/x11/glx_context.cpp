@@ -1,7 +1,9 @@
-// Pixel formats and GL contexts through GLX. A pixel format is a GLX-capable
+// Pixel formats and GL contexts through GLX (and, for windows of other
+// programs, through EGL: egl_context.cpp). A pixel format is a GL-capable
 // visual, named by its visual id. An X window's visual is fixed when the
 // window is made, so our own windows are made with the GL visual from the
 // start, and setting a format succeeds when the window already has it.
+#include <EGL/egl.h>
 #include <X11/Xutil.h>
 
 #include "platform/error_sink.h"
@@ -47,6 +49,15 @@ int X11Backend::ChoosePixelFormat(WindowHandle window, const PixelFormatDescript
       !(descriptor.dwFlags & PFD_DOUBLEBUFFER)) {
     return 0;
   }
+  auto it = windows_.find(static_cast<Window>(window));
+  // A window of another program is drawn through EGL where it can be, in its
+  // own visual (egl_context.cpp).
+  if (it != windows_.end() && !it->second.own) {
+    if (void* config = EglConfigForVisual(it->second.visual)) {
+      it->second.eglConfig = config;
+      return static_cast<int>(it->second.visual);
+    }
+  }
   int errorBase = 0, eventBase = 0;
   if (!glXQueryExtension(display_, &errorBase, &eventBase)) {
     ReportError("GLX", std::string("the X server \"") + DisplayString(display_) + "\" has no GLX extension");
@@ -54,7 +65,6 @@ int X11Backend::ChoosePixelFormat(WindowHandle window, const PixelFormatDescript
   }
   // A window that already has a fitting visual (ours, or one the screen-saver
   // daemon made for GL) keeps it.
-  auto it = windows_.find(static_cast<Window>(window));
   if (it != windows_.end() && VisualIsGlCapable(it->second.visual)) return static_cast<int>(it->second.visual);
   if (XVisualInfo* gl = GlVisual()) return static_cast<int>(gl->visualid);
   ReportError("GLX", "no double-buffered RGBA visual");
@@ -71,7 +81,22 @@ bool X11Backend::SetPixelFormat(WindowHandle window, int format) {
   return true;
 }
 
-bool X11Backend::DescribePixelFormat(WindowHandle, int format, PixelFormatDescriptor* descriptor) {
+bool X11Backend::DescribePixelFormat(WindowHandle window, int format, PixelFormatDescriptor* descriptor) {
+  auto it = windows_.find(static_cast<Window>(window));
+  if (it != windows_.end() && it->second.eglConfig && it->second.visual == static_cast<VisualID>(format)) {
+    EGLint value = 0;
+    *descriptor = PixelFormatDescriptor{};
+    descriptor->nVersion = 1;
+    descriptor->dwFlags = kRequiredFlags | PFD_DOUBLEBUFFER;  // EGL window surfaces draw into a back buffer
+    descriptor->iPixelType = PFD_TYPE_RGBA;
+    if (eglGetConfigAttrib(eglDisplay_, it->second.eglConfig, EGL_BUFFER_SIZE, &value))
+      descriptor->cColorBits = static_cast<uint8_t>(value);
+    if (eglGetConfigAttrib(eglDisplay_, it->second.eglConfig, EGL_DEPTH_SIZE, &value))
+      descriptor->cDepthBits = static_cast<uint8_t>(value);
+    if (eglGetConfigAttrib(eglDisplay_, it->second.eglConfig, EGL_STENCIL_SIZE, &value))
+      descriptor->cStencilBits = static_cast<uint8_t>(value);
+    return true;
+  }
   XVisualInfo pattern{};
   pattern.visualid = static_cast<VisualID>(format);
   int count = 0;
@@ -95,6 +120,8 @@ bool X11Backend::DescribePixelFormat(WindowHandle, int format, PixelFormatDescri
 GlContextHandle X11Backend::CreateContext(WindowHandle window) {
   auto it = windows_.find(static_cast<Window>(window));
   if (it == windows_.end() || !it->second.format) return 0;
+  if (it->second.eglConfig) return CreateEglContext(it->first, it->second.eglConfig);
+  glxContextMade_ = true;
   XVisualInfo pattern{};
   pattern.visualid = static_cast<VisualID>(it->second.format);
   int count = 0;
@@ -108,6 +135,10 @@ GlContextHandle X11Backend::CreateContext(WindowHandle window) {
 }
 
 bool X11Backend::MakeCurrent(WindowHandle window, GlContextHandle context) {
+  if (IsEglContext(context)) return MakeEglCurrent(static_cast<Window>(window), context);
+  if (!context && eglDisplay_) eglMakeCurrent(eglDisplay_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  // Nothing to let go of where GLX has made no context (and was perhaps never started).
+  if (!context && !glxContextMade_) return true;
   {
     X11ErrorTrap trap(display_);
     const bool ok =
@@ -125,11 +156,20 @@ bool X11Backend::MakeCurrent(WindowHandle window, GlContextHandle context) {
 }
 
 bool X11Backend::SwapBuffers(WindowHandle window) {
+  auto it = windows_.find(static_cast<Window>(window));
+  if (it != windows_.end() && it->second.eglConfig) {
+    eglSwapBuffers(eglDisplay_, eglGetCurrentSurface(EGL_DRAW));
+    return true;
+  }
   glXSwapBuffers(display_, static_cast<GLXDrawable>(window));
   return true;
 }
 
 void X11Backend::DeleteContext(GlContextHandle context) {
+  if (IsEglContext(context)) {
+    DeleteEglContext(context);
+    return;
+  }
   glXDestroyContext(display_, reinterpret_cast<GLXContext>(context));
 }
 

@@ -22,6 +22,7 @@ struct X11WindowInfo {
   Colormap colormap = 0;
   VisualID visual = 0;
   int format = 0;  // the pixel format set on it (a GLX visual id), 0 before
+  void* eglConfig = nullptr;  // drawn through EGL with this config (EGLConfig), else through GLX
   int width = 0;
   int height = 0;
   bool grabbed = false;
@@ -84,6 +85,17 @@ class X11Backend : public WindowSystem, public GlWindowBackend {
   // without GLX or without such a visual.
   XVisualInfo* GlVisual();
   bool VisualIsGlCapable(VisualID visual);
+  // EGL on this display (an EGLDisplay), initialised on first use; null when
+  // it cannot be had. Windows of other programs are drawn through it.
+  void* EglDisplay();
+  // An EGL config for windows of `visual`, for desktop OpenGL, with the most
+  // depth and stencil bits; null when there is none.
+  void* EglConfigForVisual(VisualID visual);
+  GlContextHandle CreateEglContext(Window window, void* config);
+  bool IsEglContext(GlContextHandle context) const { return eglContexts_.count(context) != 0; }
+  bool MakeEglCurrent(Window window, GlContextHandle context);
+  void DeleteEglContext(GlContextHandle context);
+  void TerminateEgl();
   // x11_monitors.cpp: asks for RandR's change events, when it has them.
   void WatchMonitors();
   // A RandR event: noted, to become one WM_DISPLAYCHANGE per batch of events.
@@ -117,6 +129,10 @@ class X11Backend : public WindowSystem, public GlWindowBackend {
   bool glVisualChosen_ = false;
   XVisualInfo* glVisual_ = nullptr;
   std::map<Window, X11WindowInfo> windows_;
+  bool eglTried_ = false;
+  void* eglDisplay_ = nullptr;
+  std::set<GlContextHandle> eglContexts_;
+  bool glxContextMade_ = false;
   int randrEventBase_ = -1;  // -1: no RandR
   bool randrMonitors_ = false;  // RandR 1.5's monitor list
   bool monitorsChanged_ = false;

@@ -90,6 +90,7 @@ X11Backend::~X11Backend() {
   if (arrowCursor_) XFreeCursor(display_, arrowCursor_);
   if (blankCursor_) XFreeCursor(display_, blankCursor_);
   if (glVisual_) XFree(glVisual_);
+  TerminateEgl();
   XCloseDisplay(display_);
 }
 

@@ -57,5 +57,24 @@ TEST_F(RendererClock, StartsOncePerProcess) {
   EXPECT_EQ(second.timeSeconds, 5.0f);
 }
 
+TEST(RendererClockNotStarted, StartsAtItsFirstReading) {
+  // A renderer that keeps its clock for the first frame: that frame reads
+  // time 0 however long the start-up before it took, later ones count on.
+  ResetRendererProcessState();
+  platform::VirtualTimeSource clock{10'000'000};
+  clock.SetCounter(123456789);
+  platform::UseTimeSource(&clock);
+  KaleidoscopeRenderer r;
+  r.timeSeconds = 0.5f;
+  clock.AdvanceMilliseconds(37);
+  r.UpdateClock();
+  EXPECT_TRUE(clockStarted);
+  EXPECT_EQ(r.timeSeconds, 0.0f);
+  clock.AdvanceMilliseconds(40);
+  r.UpdateClock();
+  EXPECT_EQ(r.timeSeconds, static_cast<float>(40 * static_cast<double>(0.001f)));
+  platform::UseTimeSource(nullptr);
+}
+
 }  // namespace
 }  // namespace hl

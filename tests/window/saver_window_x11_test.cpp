@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -323,6 +325,11 @@ TEST_F(SaverX11Test, DaemonWindowsAreDrawnOnAndLetGo) {
     bool drawn = false;
     for (int i = 0; i < 100 && !drawn; ++i, Pause(50)) drawn = client->MeanBrightness(target) < 200;
     EXPECT_TRUE(drawn) << "the window still shows white; " << saver.Stderr();
+    // Drawn through EGL: GLX's driver set-up, the slower start, never ran.
+    std::ifstream maps("/proc/" + std::to_string(saver.Pid()) + "/maps");
+    const std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    EXPECT_NE(mapped.find("libEGL_mesa"), std::string::npos) << "no EGL driver loaded";
+    EXPECT_EQ(mapped.find("libGLX_mesa"), std::string::npos) << "GLX's driver loaded";
     if (row.destroy) {
       client->Destroy(target);
     } else {

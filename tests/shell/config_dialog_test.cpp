@@ -261,7 +261,8 @@ TEST_F(ConfigDialog, PictureFolderRoundTripsThroughTheDialog) {
       {"the next run shows it: OK keeps it", nullptr, nullptr, "Return", "/srv/my pictures"},
       {"Escape after editing keeps the stored folder", "Tab Tab Tab ctrl+a BackSpace", nullptr, "Escape",
        "/srv/my pictures"},
-      {"cleared in the field: the embedded pictures again", "Tab Tab Tab ctrl+a BackSpace", nullptr, "Return", ""},
+      {"cleared in the field: the embedded pictures again, no value", "Tab Tab Tab ctrl+a BackSpace", nullptr,
+       "Return", "(none)"},
   };
   for (const FolderSession& s : sessions) {
     SCOPED_TRACE(s.what);

@@ -1,7 +1,10 @@
 #pragma once
 // The configuration dialog (dialog 104): the "Use Mirrors" check box, the
-// folder of the user's own pictures with its Browse button, OK and Cancel.
-// OK stores both; Cancel leaves everything as it was.
+// folder of the user's own pictures with its Browse button and the way back to
+// the built-in pictures, OK and Cancel. OK stores the box, and the folder when
+// it changed; Cancel leaves everything as it was.
+#include <string>
+
 #include "platform/dialog.h"
 #include "shell/setting_table.h"
 
@@ -13,6 +16,13 @@ constexpr unsigned kConfigDialog = 104;  // the dialog resource
 constexpr int kUseMirrorsControl = SettingFor(SettingId::UseMirrors).dialogControl;
 constexpr int kPictureFolderControl = SettingFor(SettingId::PictureFolder).dialogControl;
 constexpr int kBrowseControl = 1003;  // "Browse…", beside the folder
+constexpr int kBuiltInPicturesControl = 1006;  // "Built-in": no folder, the pictures that come with it
+constexpr int kPictureNoticeControl = 1007;    // why the folder shown cannot be used, else empty
+
+// What the dialog says of `folder` when it opens or a folder is chosen: empty
+// when it gives pictures (or is empty: the built-in ones), else one sentence
+// on why it cannot be used. The scene's own look at a folder decides.
+std::string PictureFolderNotice(const std::string& folder);
 
 platform::BOOL ConfigDialogProc(platform::DialogHandle dialog, uint32_t message, platform::WParam wParam,
                                 platform::LParam lParam);

@@ -68,7 +68,8 @@ package: deps
 	@scripts/build-package.sh $(PACKAGE_BUILD) $(CMAKE_FLAGS)
 
 # The Windows screen saver, cross-built with mingw-w64: build-windows/harbor-lights.scr
-# (libjpeg comes from Debian's source package, built once into that folder).
+# (libjpeg comes from Debian's source package, built once into that folder), and
+# its installer, build-windows/harbor-lights-<version>-x64.msi (wixl).
 WINDOWS_BUILD ?= build-windows
 .PHONY: windows
 windows: deps

@@ -23,8 +23,10 @@ packages=(
   sway swayidle grim wtype weston
   # packaging
   dpkg-dev file lintian
-  # the Windows screen saver: cross compilers, libjpeg's SIMD, tests under Wine
+  # the Windows screen saver: cross compilers, libjpeg's SIMD, tests under Wine,
+  # its installer (wixl builds the MSI, msitools reads it)
   g++-mingw-w64-x86-64 nasm wine wine64 googletest
+  wixl msitools
 )
 
 # --bench: also the peer the benchmarks compare with (make bench); no test needs it.

@@ -263,6 +263,10 @@ TEST_F(ConfigDialog, PictureFolderRoundTripsThroughTheDialog) {
        "/srv/my pictures"},
       {"cleared in the field: the embedded pictures again, no value", "Tab Tab Tab ctrl+a BackSpace", nullptr,
        "Return", "(none)"},
+      {"another folder typed", "Tab Tab Tab", "/srv/other", "Return", "/srv/other"},
+      // Built-in is the tab stop after Browse; one more Tab wraps to OK.
+      {"Built-in: the embedded pictures again, no value", "Tab Tab Tab Tab Tab space Tab", nullptr, "Return",
+       "(none)"},
   };
   for (const FolderSession& s : sessions) {
     SCOPED_TRACE(s.what);

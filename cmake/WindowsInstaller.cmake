@@ -17,18 +17,18 @@ string(UUID HL_MSI_PROGRAM_COMPONENT NAMESPACE ${HL_MSI_NAMESPACE} NAME "compone
 string(UUID HL_MSI_SAVER_CHOICE_COMPONENT NAMESPACE ${HL_MSI_NAMESPACE} NAME "component SCRNSAVE.EXE" TYPE SHA1 UPPER)
 
 # hl_windows_msi(<target> <version> [ALL])
-# Builds ${CMAKE_BINARY_DIR}/harbor-lights-<version>-x64.msi for the .scr of
-# this build, labelled <version> (the tests make an older one too); the
-# file's path goes into HL_MSI_<target>.
+# Builds harbor-lights-<version>-x64.msi in the calling folder's build folder
+# for the .scr of this build, labelled <version> (the tests make an older one
+# of their own); the file's path goes into HL_MSI_<target>.
 function(hl_windows_msi target version)
   cmake_parse_arguments(M "ALL" "" "" ${ARGN})
-  set(output ${CMAKE_BINARY_DIR}/harbor-lights-${version}-x64.msi)
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/harbor-lights-${version}-x64.msi)
   string(UUID product_code NAMESPACE ${HL_MSI_NAMESPACE} NAME "product ${version}" TYPE SHA1 UPPER)
   set(source ${PROJECT_SOURCE_DIR}/packaging/harbor-lights.wxs)
   set(icon ${CMAKE_BINARY_DIR}/platform/harbor-lights.ico)
   # NOTE: wixl finds no file named by an absolute path; the package is put
   # together in a folder of its own, from names relative to it.
-  set(stage ${CMAKE_BINARY_DIR}/msi-${version})
+  set(stage ${CMAKE_CURRENT_BINARY_DIR}/msi-${version})
   file(MAKE_DIRECTORY ${stage})
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:harbor-lights> ${icon} ${source} ${stage}

@@ -11,10 +11,13 @@
 //                                   FOLDER ("-": the built-in pictures), the
 //                                   notice line is empty ("none") or says the
 //                                   folder cannot be used ("unusable"); cancels
-//   hl_dialog_inspector browse FOLDER ok|cancel
+//   hl_dialog_inspector browse FOLDER ok|cancel|start
 //                                   Browse, FOLDER typed into the system's
 //                                   folder picker and taken; the field must
-//                                   show it; then OK or Cancel
+//                                   show it; then OK or Cancel. With start,
+//                                   the folder the picker opens in is taken
+//                                   as it is and must be FOLDER ("pictures":
+//                                   the user's Pictures folder); then Cancel
 //   hl_dialog_inspector builtin-ok  the built-in pictures, then OK
 //
 // FOLDER may carry %uXXXX for a UTF-16 unit (probe::Unescaped), so a name
@@ -30,6 +33,7 @@
 #include <windows.h>
 
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstring>
@@ -226,7 +230,7 @@ BOOL CALLBACK FindEdit(HWND child, LPARAM found) {
 
 // Browse, then FOLDER typed into the system's folder picker and taken, as a
 // user pastes a path and presses the picker's default button.
-bool PickThroughBrowse(HWND dialog, const std::wstring& folder) {
+bool PickThroughBrowse(HWND dialog, const std::wstring& folder, bool typed) {
   PostMessageA(GetDlgItem(dialog, 1003), BM_CLICK, 0, 0);  // the picker is modal: do not wait for it
   HWND picker = WaitForWindow(L"Pictures folder", 30000);
   if (!picker) {
@@ -234,7 +238,7 @@ bool PickThroughBrowse(HWND dialog, const std::wstring& folder) {
     return false;
   }
   if (GetWindow(picker, GW_OWNER) != dialog) Fail("the folder picker is not owned by the dialog");
-  Sleep(500);  // the picker fills its view after it shows
+  Sleep(1000);  // the picker fills its view after it shows
   HWND edit = nullptr;
   EnumChildWindows(picker, FindEdit, reinterpret_cast<LPARAM>(&edit));
   if (!edit) {
@@ -242,7 +246,17 @@ bool PickThroughBrowse(HWND dialog, const std::wstring& folder) {
     PostMessageA(picker, WM_COMMAND, IDCANCEL, 0);
     return false;
   }
-  SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
+  // Untyped, "." names the folder the picker shows. The picker may still be
+  // filling its view and its name field: the name must stay put before OK.
+  const std::wstring name = typed ? folder : L".";
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    Sleep(500);
+    // Another process's edit answers WM_GETTEXT; its window text stays empty.
+    wchar_t typedText[4096] = L"";
+    SendMessageW(edit, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(typedText));
+    if (name == typedText) break;
+  }
   PostMessageA(picker, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(picker, IDOK)));
   if (!WaitGone(picker, 10000)) {
     Fail("the folder picker is still open 10 s after its OK");
@@ -267,10 +281,11 @@ int main() {
                           {L"close", 0},  {L"show", 2},   {L"browse", 2},    {L"builtin-ok", 0}};
   bool known = false;
   for (const Usage& u : usages) known = known || (action == u.action && argc == 2 + u.arguments);
-  if (!known || (action == L"browse" && std::wstring(argv[3]) != L"ok" && std::wstring(argv[3]) != L"cancel")) {
+  const std::wstring answer = action == L"browse" ? argv[3] : L"";
+  if (!known || (action == L"browse" && answer != L"ok" && answer != L"cancel" && answer != L"start")) {
     std::fprintf(stderr,
                  "usage: hl_dialog_inspector layout SCR | ok|toggle-ok|cancel|escape|close | show FOLDER none|unusable"
-                 " | browse FOLDER ok|cancel | builtin-ok\n");
+                 " | browse FOLDER ok|cancel|start | builtin-ok\n");
     return 2;
   }
   const bool layout = action == L"layout";
@@ -309,9 +324,25 @@ int main() {
           ++failures;
     Click(GetDlgItem(dialog, IDCANCEL));
   } else if (action == L"browse") {
-    const std::wstring folder = probe::Unescaped(argv[2]);
-    if (PickThroughBrowse(dialog, folder)) CheckRow(dialog, folder, "after the picker");
-    Click(GetDlgItem(dialog, std::wstring(argv[3]) == L"ok" ? IDOK : IDCANCEL));
+    std::wstring folder = probe::Unescaped(argv[2]);
+    if (folder == L"pictures") {
+      PWSTR pictures = nullptr;
+      if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Pictures, KF_FLAG_DEFAULT, nullptr, &pictures))) folder = pictures;
+      CoTaskMemFree(pictures);
+    }
+    if (PickThroughBrowse(dialog, folder, answer != L"start")) {
+      if (answer == L"start") {
+        // NOTE: Wine's picker gives the folder "." names with a "\." at its end.
+        std::wstring shown = Text(GetDlgItem(dialog, 1002));
+        if (shown.size() > 2 && shown.compare(shown.size() - 2, 2, L"\\.") == 0) shown.resize(shown.size() - 2);
+        if (shown != folder)
+          std::printf("FAIL: the picker opened in \"%s\", not \"%s\"\n", Utf8(shown).c_str(), Utf8(folder).c_str()),
+              ++failures;
+      } else {
+        CheckRow(dialog, folder, "after the picker");
+      }
+    }
+    Click(GetDlgItem(dialog, answer == L"ok" ? IDOK : IDCANCEL));
   } else if (action == L"builtin-ok") {
     Click(GetDlgItem(dialog, 1006));
     CheckRow(dialog, L"-", "after Built-in");

@@ -588,13 +588,20 @@ case_config_dialog_picture_row_shows_the_stored_folder() {
   rm -rf "$WINEPREFIX/drive_c/Bilder Łódź 日本" "$WINEPREFIX/drive_c/Leer"
 }
 
-# Browse opens the system's folder picker; the folder taken there and OK is
-# stored exactly (a name outside the code page included), Cancel stores
-# nothing, and the built-in pictures take the value out.
+# Browse opens the system's folder picker, in the folder in use, else (none,
+# or one that is gone) in the user's Pictures folder; the folder taken there
+# and OK is stored exactly (a name outside the code page included), Cancel
+# stores nothing, and the built-in pictures take the value out.
 case_config_dialog_browse_and_built_in_store_the_choice() {
   reg_clear
   picture_folder 'Bilder Łódź 日本' 1
   picture_folder 'Andere Bilder' 1
+  # The prefix's Pictures is a link to the Linux home, whose listing can
+  # keep the picker busy: a small folder of its own takes its place.
+  local pictures
+  for pictures in "$WINEPREFIX"/drive_c/users/*/Pictures; do
+    if [ -L "$pictures" ]; then rm "$pictures" && mkdir "$pictures"; fi
+  done
   local unicode other
   unicode="$(escaped_c_path 'Bilder Łódź 日本')"
   other="$(escaped_c_path 'Andere Bilder')"
@@ -602,11 +609,16 @@ case_config_dialog_browse_and_built_in_store_the_choice() {
   tool picture_folder_value check "$unicode" || fail "Browse and OK did not store the folder taken"
   [ "$(use_mirrors)" = "REG_DWORD 0x1" ] || fail "Browse and OK stored the option as $(use_mirrors)"
   dialog show "$unicode" none
+  dialog browse "$unicode" start
   dialog browse "$other" cancel
   tool picture_folder_value check "$unicode" || fail "Cancel after Browse changed the folder"
   dialog builtin-ok
   tool picture_folder_value absent || fail "the built-in pictures left a value"
   dialog show - none
+  dialog browse pictures start
+  tool picture_folder_value set 'C:\Fort' || fail "cannot store a folder that is gone"
+  dialog browse pictures start
+  tool picture_folder_value check 'C:\Fort' || fail "Cancel after Browse changed the folder that is gone"
   rm -rf "$WINEPREFIX/drive_c/Bilder Łódź 日本" "$WINEPREFIX/drive_c/Andere Bilder"
 }
 

@@ -82,15 +82,16 @@ package:
 	@scripts/build-package.sh $(PACKAGE_BUILD) $(CMAKE_FLAGS)
 
 # The Windows screen saver, cross-built with mingw-w64: build-windows/harbor-lights.scr
-# (libjpeg comes from Debian's source package, built once into that folder).
+# (libjpeg comes from Debian's source package, built once into that folder), and
+# its installer, build-windows/harbor-lights-<version>-x64.msi (wixl).
 WINDOWS_BUILD ?= build-windows
 .PHONY: windows
-# Only the .scr and what it is made of; make test-windows builds the test suites.
+# The .scr and its installer only; make test-windows builds the test suites.
 WINDOWS_CONFIGURE = cmake -S . -B $(WINDOWS_BUILD) -G Ninja --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 windows:
 	@scripts/install-deps.sh --windows
 	@$(WINDOWS_CONFIGURE) $(if $(wildcard $(WINDOWS_BUILD)/CMakeCache.txt),,-DHL_BUILD_TESTS=OFF) $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target harbor-lights
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target harbor-lights harbor-lights-msi
 
 # Its tests under Wine, on a private X server with a fresh Wine prefix.
 .PHONY: test-windows

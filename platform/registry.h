@@ -80,6 +80,8 @@ LONG RegCreateKeyExA(HKEY key, const char* subKey, DWORD reserved, char* keyClas
                      const void* securityAttributes, HKEY* result, DWORD* disposition);
 LONG RegSetValueExA(HKEY key, const char* name, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
 LONG RegCloseKey(HKEY key);
+// ERROR_FILE_NOT_FOUND when the key has no such value.
+LONG RegDeleteValueA(HKEY key, const char* name);
 
 // A string value as UTF-8 text, up to its first NUL: the program's own
 // values that may name a file (a folder outside the system's code page must

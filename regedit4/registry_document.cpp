@@ -1,5 +1,7 @@
 #include "regedit4/registry_document.h"
 
+#include <algorithm>
+
 #include <cstdio>
 
 namespace regedit4 {
@@ -433,6 +435,17 @@ bool RegistryDocument::SetValue(const std::string& path, const std::string& name
   line.raw += newline_;
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at) + 1, std::move(line));
   return true;
+}
+
+bool RegistryDocument::RemoveValue(const std::string& path, const std::string& name) {
+  const size_t before = lines_.size();
+  lines_.erase(std::remove_if(lines_.begin(), lines_.end(),
+                              [&](const Line& line) {
+                                return line.kind == Kind::Value && SameText(line.path, path) &&
+                                       SameText(line.name, name);
+                              }),
+               lines_.end());
+  return lines_.size() != before;
 }
 
 }  // namespace regedit4

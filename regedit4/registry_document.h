@@ -47,6 +47,9 @@ class RegistryDocument {
   // Replaces the value where it was read, or adds it to the key's section
   // (creating that). False for a name the format cannot hold.
   bool SetValue(const std::string& path, const std::string& name, const RegistryValue& value);
+  // Takes out every line of the value (an import takes the last, so all of
+  // them go); the lines around stay as they were. False when there was none.
+  bool RemoveValue(const std::string& path, const std::string& name);
 
   // A path the format can name: no empty component, no line break, no ']'.
   static bool ValidKeyPath(const std::string& path);

@@ -58,6 +58,8 @@ windows_packages=(
   # the tests: GoogleTest's sources, built for Windows, run under Wine on a private X
   # server, driven with xdotool and looked at with ImageMagick's import and convert
   googletest wine wine64 xvfb xauth xdotool imagemagick
+  # the installer: wixl builds the MSI, msitools reads and amends it
+  wixl msitools
 )
 # --- end of the windows group ---
 

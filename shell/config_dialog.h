@@ -1,8 +1,11 @@
 #pragma once
 // The configuration dialog (dialog 104): the "Use Mirrors" check box, the
-// folder of the user's own pictures with its Browse button, OK and Cancel;
-// on Linux also "Start the saver after N minutes of inactivity". OK stores
-// them; Cancel leaves everything as it was.
+// folder of the user's own pictures with its Browse button and the way back to
+// the built-in pictures, OK and Cancel; on Linux also "Start the saver after N
+// minutes of inactivity". OK stores the box, the folder when it changed and the
+// idle row when it changed; Cancel leaves everything as it was.
+#include <string>
+
 #include "platform/dialog.h"
 #include "shell/setting_table.h"
 
@@ -20,6 +23,13 @@ constexpr int kIdleActiveControl = SettingFor(SettingId::ScreenSaveActive).dialo
 constexpr int kIdleMinutesControl = SettingFor(SettingId::ScreenSaveTimeOut).dialogControl;
 constexpr unsigned kMinIdleMinutes = 1;
 constexpr unsigned kMaxIdleMinutes = 24 * 60;
+constexpr int kBuiltInPicturesControl = 1006;  // "Built-in": no folder, the pictures that come with it
+constexpr int kPictureNoticeControl = 1007;    // why the folder shown cannot be used, else empty
+
+// What the dialog says of `folder` when it opens or a folder is chosen: empty
+// when it gives pictures (or is empty: the built-in ones), else one sentence
+// on why it cannot be used. The scene's own look at a folder decides.
+std::string PictureFolderNotice(const std::string& folder);
 
 platform::BOOL ConfigDialogProc(platform::DialogHandle dialog, uint32_t message, platform::WParam wParam,
                                 platform::LParam lParam);

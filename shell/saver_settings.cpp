@@ -72,15 +72,16 @@ platform::LONG SaveOwnSettings(const SaverSettings& settings, FolderSave folder)
   std::memcpy(bytes, &settings.useMirrors, sizeof bytes);
   platform::LONG result =
       platform::RegSetValueExA(key, kUseMirrors.valueName, 0, platform::REG_DWORD, bytes, sizeof bytes);
-  // Written only when the caller has a folder to store, and then only when
-  // there is one to keep or one to forget, so the file of a user who never
-  // chose one holds just the designed value.
-  std::string stored;
-  if (result == platform::ERROR_SUCCESS && folder == FolderSave::Store &&
-      (!settings.pictureFolder.empty() ||
-       platform::RegQueryTextValue(key, kPictureFolder.valueName, &stored, kMaxPathBytes) ==
-           platform::ERROR_SUCCESS)) {
-    result = platform::RegSetTextValue(key, kPictureFolder.valueName, settings.pictureFolder);
+  // Written only when the caller has a folder to store. No folder (the
+  // built-in pictures) is no value at all, so the key of a user who never
+  // chose one, or went back, holds just the designed value.
+  if (result == platform::ERROR_SUCCESS && folder == FolderSave::Store) {
+    if (!settings.pictureFolder.empty()) {
+      result = platform::RegSetTextValue(key, kPictureFolder.valueName, settings.pictureFolder);
+    } else {
+      result = platform::RegDeleteValueA(key, kPictureFolder.valueName);
+      if (result == platform::ERROR_FILE_NOT_FOUND) result = platform::ERROR_SUCCESS;
+    }
   }
   // Both values reach the file together when the key closes.
   const platform::LONG closed = platform::RegCloseKey(key);

@@ -29,7 +29,8 @@ void LoadSystemSaverSettings(SaverSettings& settings);
 void LoadOwnSettings(SaverSettings& settings);
 // Whether a save stores "PictureFolder" too, or leaves whatever is stored.
 enum class FolderSave { Store, Keep };
-// Stores "UseMirrors" and (unless told to keep it) "PictureFolder" in one
+// Stores "UseMirrors" and (unless told to keep it) "PictureFolder", or takes
+// that value out when there is no folder, in one
 // change of the registry; ERROR_SUCCESS, or the registry's error (the file is
 // then as it was).
 platform::LONG SaveOwnSettings(const SaverSettings& settings, FolderSave folder = FolderSave::Store);

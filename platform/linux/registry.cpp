@@ -14,6 +14,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -34,7 +35,8 @@ struct RegistryKey {
   std::shared_ptr<RegistryDocument> own;  // once it changes: its own copy, which `document` then is
   // Changes gathered until the key is closed, then written in one rewrite.
   bool create = false;
-  std::vector<std::pair<std::string, RegistryValue>> changes;
+  // (none: the value is deleted)
+  std::vector<std::pair<std::string, std::optional<RegistryValue>>> changes;
 };
 
 namespace {
@@ -434,6 +436,24 @@ LONG RegSetValueExA(HKEY key, const char* name, DWORD, DWORD type, const BYTE* d
   return ERROR_SUCCESS;
 }
 
+LONG RegDeleteValueA(HKEY key, const char* name) {
+  if (!key) return ERROR_INVALID_HANDLE;
+  const std::string valueName = name ? name : "";
+  const std::string path = key->path;
+  RegistryValue value;
+  const std::shared_ptr<const RegistryDocument> document = key->document ? key->document : Load().document;
+  if (!document->FindValue(path, valueName, &value)) return ERROR_FILE_NOT_FOUND;
+  if (key == HKEY_CURRENT_USER) {
+    return ChangeRegistry([&](RegistryDocument& file) {
+      file.RemoveValue(path, valueName);
+      return true;
+    });
+  }
+  OwnDocument(key).RemoveValue(path, valueName);
+  key->changes.emplace_back(valueName, std::nullopt);
+  return ERROR_SUCCESS;
+}
+
 // Writes what the key gathered, in one rewrite of the file; the result is that
 // write's.
 LONG RegCloseKey(HKEY key) {
@@ -444,7 +464,8 @@ LONG RegCloseKey(HKEY key) {
   return ChangeRegistry([&](RegistryDocument& document) {
     if (closing->create && !document.KeyExists(closing->path) && !document.CreateKey(closing->path)) return false;
     for (const auto& [name, value] : closing->changes) {
-      if (!document.SetValue(closing->path, name, value)) return false;
+      if (value && !document.SetValue(closing->path, name, *value)) return false;
+      if (!value) document.RemoveValue(closing->path, name);
     }
     return true;
   });

@@ -62,6 +62,8 @@ LONG RegSetValueExA(HKEY key, const char* name, DWORD reserved, DWORD type, cons
 
 LONG RegCloseKey(HKEY key) { return ::RegCloseKey(System(key)); }
 
+LONG RegDeleteValueA(HKEY key, const char* name) { return ::RegDeleteValueA(System(key), name); }
+
 }  // namespace platform
 
 namespace platform {

@@ -371,7 +371,12 @@ TEST_F(ConfigDialog, PictureFolderRoundTripsThroughTheDialog) {
       {"the next run shows it: OK keeps it", nullptr, nullptr, "Return", "/srv/my pictures"},
       {"Escape after editing keeps the stored folder", "Tab Tab Tab ctrl+a BackSpace", nullptr, "Escape",
        "/srv/my pictures"},
-      {"cleared in the field: the embedded pictures again", "Tab Tab Tab ctrl+a BackSpace", nullptr, "Return", ""},
+      {"cleared in the field: the embedded pictures again, no value", "Tab Tab Tab ctrl+a BackSpace", nullptr,
+       "Return", "(none)"},
+      {"another folder typed", "Tab Tab Tab", "/srv/other", "Return", "/srv/other"},
+      // Built-in is the tab stop after Browse; one more Tab wraps to OK.
+      {"Built-in: the embedded pictures again, no value", "Tab Tab Tab Tab Tab space Tab", nullptr, "Return",
+       "(none)"},
   };
   for (const FolderSession& s : sessions) {
     SCOPED_TRACE(s.what);
@@ -564,10 +569,10 @@ std::string StoredIdle(const char* active, const char* seconds) {
          "\"\n\"ScreenSaveTimeOut\"=\"" + seconds + "\"\n\n";
 }
 
-// From OK, Tab five times reaches the idle row's box and six its minutes:
+// From OK, Tab six times reaches the idle row's box and seven its minutes:
 // it comes after everything else. Each session toggles the box and steps
 // the minutes up by one, so what it stores tells what the row showed.
-constexpr const char* kToggleAndStepUp = "Tab Tab Tab Tab Tab space Tab Up Return";
+constexpr const char* kToggleAndStepUp = "Tab Tab Tab Tab Tab Tab space Tab Up Return";
 
 enum class EntryAfter { Absent, Written, Kept };
 enum class WatcherAfter { Nobody, StartedByTheDialog, HandOneEnded, HandOneKept };
@@ -595,23 +600,23 @@ TEST_F(ConfigDialog, IdleRowShowsTheStoredTimeAndOkStartsOrEndsTheWatcher) {
        EntryAfter::Written, WatcherAfter::StartedByTheDialog},
       {"a stored time that is no number shows 5 minutes", StoredIdle("0", "5m"), false, kToggleAndStepUp, "1", "360",
        EntryAfter::Written, WatcherAfter::StartedByTheDialog},
-      {"typed past a day: a day", "", false, "Tab Tab Tab Tab Tab space Tab ctrl+a 2 0 0 0 Return", "1", "86400",
+      {"typed past a day: a day", "", false, "Tab Tab Tab Tab Tab Tab space Tab ctrl+a 2 0 0 0 Return", "1", "86400",
        EntryAfter::Written, WatcherAfter::StartedByTheDialog},
       {"the minutes emptied: the time shown stays", StoredIdle("0", "600"), false,
-       "Tab Tab Tab Tab Tab space Tab ctrl+a BackSpace Return", "1", "600", EntryAfter::Written,
+       "Tab Tab Tab Tab Tab Tab space Tab ctrl+a BackSpace Return", "1", "600", EntryAfter::Written,
        WatcherAfter::StartedByTheDialog},
-      {"only ticked: the stored seconds stay as they were", StoredIdle("0", "301"), false, "Tab Tab Tab Tab Tab space Return",
+      {"only ticked: the stored seconds stay as they were", StoredIdle("0", "301"), false, "Tab Tab Tab Tab Tab Tab space Return",
        "1", "301", EntryAfter::Written, WatcherAfter::StartedByTheDialog},
-      {"ticked while a watcher runs: no second one", StoredIdle("0", "300"), true, "Tab Tab Tab Tab Tab space Return",
+      {"ticked while a watcher runs: no second one", StoredIdle("0", "300"), true, "Tab Tab Tab Tab Tab Tab space Return",
        "1", "300", EntryAfter::Written, WatcherAfter::HandOneKept},
       {"ticked and left alone: the entry is written again (it went missing), the watcher runs on",
        StoredIdle("1", "300"), true, "Return", "1", "300", EntryAfter::Written, WatcherAfter::HandOneKept},
       {"unticked and left alone: nothing rewritten, a watcher started by hand runs on", StoredIdle("0", "5m"), true,
        "Return", "0", "5m", EntryAfter::Absent, WatcherAfter::HandOneKept},
-      {"Escape after ticking: nothing stored, no entry, no watcher", "", false, "Tab Tab Tab Tab Tab space Escape",
+      {"Escape after ticking: nothing stored, no entry, no watcher", "", false, "Tab Tab Tab Tab Tab Tab space Escape",
        "(none)", "(none)", EntryAfter::Absent, WatcherAfter::Nobody},
       {"Cancel after unticking: the entry stays, the watcher runs on", StoredIdle("1", "600"), true,
-       "Tab Tab Tab Tab Tab space shift+Tab shift+Tab shift+Tab shift+Tab space", "1", "600", EntryAfter::Kept,
+       "Tab Tab Tab Tab Tab Tab space shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space", "1", "600", EntryAfter::Kept,
        WatcherAfter::HandOneKept},
   };
   for (const auto& s : sessions) {
@@ -729,7 +734,7 @@ TEST_F(ConfigDialog, AFailureOfTheIdleRowShowsItsBoxAndTheDialogStays) {
     const Window dialog = Start({"/c", "0"}, [&] { dup2(errors[1], 2); });
     close(errors[1]);
     ASSERT_NE(dialog, 0u) << "no dialog appeared";
-    Keys(dialog, "Tab Tab Tab Tab Tab space Return");  // tick, then OK
+    Keys(dialog, "Tab Tab Tab Tab Tab Tab space Return");  // tick, then OK
     const Window box = WaitForWindow("Error");
     ASSERT_NE(box, 0u) << "no Error box";
     Keys(box, "Return");

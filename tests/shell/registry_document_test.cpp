@@ -104,5 +104,22 @@ TEST(RegistryDocument, ALongFileReadsBackAndTakesAValue) {
   EXPECT_EQ(document.Text().compare(0, text.size() / 2, text, 0, text.size() / 2), 0);
 }
 
+// Taking a value out removes every line of it (the last one read is the
+// value, so an earlier one would come back), a hex list over several lines
+// whole, and leaves every other line, a same-named value of another key and a
+// line that cannot be read as they were.
+TEST(RegistryDocument, ARemovedValueLeavesNoLineOfItAndNothingElseChanges) {
+  const std::string text = std::string(kHead) + "; kept\n\"A\"=hex:41\n\"B\"=\"b\"\n\"a\"=hex:41,\\\n  42\n" +
+                           "\"A\"=dword:zz\n[HKEY_CURRENT_USER\\L]\n\"A\"=\"other key\"\n";
+  RegistryDocument document;
+  ASSERT_TRUE(document.Parse(text));
+  ASSERT_TRUE(document.RemoveValue("k", "A"));
+  EXPECT_EQ(document.Text(), std::string(kHead) + "; kept\n\"B\"=\"b\"\n\"A\"=dword:zz\n" +
+                                 "[HKEY_CURRENT_USER\\L]\n\"A\"=\"other key\"\n");
+  EXPECT_EQ(Bytes(document, "A"), "-");
+  EXPECT_EQ(Bytes(document, "B"), "b"s + '\0');
+  EXPECT_FALSE(document.RemoveValue("K", "A")) << "nothing left to take out";
+}
+
 }  // namespace
 }  // namespace regedit4

@@ -408,6 +408,26 @@ TEST(Store, OneSaveIsOneRewriteHoldingBothValuesAndLeavesNothingBeside) {
   EXPECT_NE(home.Read().find("; a note the user keeps"), std::string::npos);
 }
 
+// No folder is no value: a save without one takes a stored folder out (the
+// built-in pictures again), and a save without one where none was stored
+// leaves the file alone. Other values stay.
+TEST(Store, ASaveWithoutAFolderTakesTheStoredOneOut) {
+  const std::string section = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Qz\\Harbor Lights]\n";
+  TempConfigHome home;
+  home.Write(section + "\"UseMirrors\"=dword:00000001\n\"PictureFolder\"=\"/srv/p\"\n\"Other\"=\"x\"\n");
+  SaverSettings settings;
+  settings.useMirrors = 1;
+  EXPECT_EQ(SaveOwnSettings(settings), platform::ERROR_SUCCESS);
+  const std::string without = section + "\"UseMirrors\"=dword:00000001\n\"Other\"=\"x\"\n";
+  EXPECT_EQ(home.Read(), without);
+  SaverSettings loaded;
+  loaded.pictureFolder = "stale";
+  LoadOwnSettings(loaded);
+  EXPECT_EQ(loaded.pictureFolder, "");
+  EXPECT_EQ(SaveOwnSettings(settings), platform::ERROR_SUCCESS);
+  EXPECT_EQ(home.Read(), without);
+}
+
 // Two processes save at once, round after round, each its own value; at the
 // start of a round each reads the other's value of the round before. Nothing
 // is lost, and no reader ever sees half a file.

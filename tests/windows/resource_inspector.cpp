@@ -43,10 +43,21 @@ class Reader {
     const uint32_t lo = Word();
     return lo | (static_cast<uint32_t>(Word()) << 16);
   }
-  // A 16-bit string ending in 0; plain ASCII expected.
+  // A 16-bit string ending in 0, as UTF-8 (characters of the first plane).
   std::string String() {
     std::string s;
-    for (uint16_t c; ok_ && (c = Word()) != 0;) s += c < 128 ? static_cast<char>(c) : '?';
+    for (uint16_t c; ok_ && (c = Word()) != 0;) {
+      if (c < 0x80) {
+        s += static_cast<char>(c);
+      } else if (c < 0x800) {
+        s += static_cast<char>(0xC0 | (c >> 6));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+      } else {
+        s += static_cast<char>(0xE0 | (c >> 12));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
     return s;
   }
   void AlignDword() { at_ = (at_ + 3) & ~size_t{3}; }
@@ -94,7 +105,15 @@ const Item kItems[] = {
     {kChild | WS_GROUP | SS_LEFT, 7, 63, 49, 8, 0xFFFF, 0x0082, nullptr},
     {kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 9, 14, 52, 10, 1001, 0x0080, "Use Mirrors"},
     {kChild | WS_GROUP | SS_LEFT, 7, 34, 36, 8, 0xFFFF, 0x0082, "Version 1.0"},
+    // The picture row, below the designed controls.
+    {kChild | WS_GROUP | SS_LEFT, 7, 94, 160, 8, 0xFFFF, 0x0082, "Your own pictures (a folder of JPEG files):"},
+    {kChild | WS_GROUP | SS_LEFTNOWORDWRAP | SS_PATHELLIPSIS | SS_NOPREFIX | SS_CENTERIMAGE | SS_SUNKEN, 7, 105, 160,
+     14, 1002, 0x0082, "the pictures that come with it"},
+    {kChild | WS_TABSTOP | BS_PUSHBUTTON, 172, 105, 50, 14, 1003, 0x0080, "Browse\u2026"},
+    {kChild | WS_TABSTOP | BS_PUSHBUTTON, 172, 122, 50, 14, 1006, 0x0080, "Built-in"},
+    {kChild | WS_GROUP | SS_LEFT | SS_NOPREFIX, 7, 122, 160, 24, 1007, 0x0082, ""},
 };
+constexpr uint16_t kItemCount = sizeof kItems / sizeof kItems[0];
 
 void CheckDialog(HMODULE module) {
   DWORD size = 0;
@@ -109,8 +128,8 @@ void CheckDialog(HMODULE module) {
   const uint16_t count = r.Word();
   const int16_t x = static_cast<int16_t>(r.Word()), y = static_cast<int16_t>(r.Word());
   const int16_t cx = static_cast<int16_t>(r.Word()), cy = static_cast<int16_t>(r.Word());
-  if (count != 7) Fail("dialog has " + std::to_string(count) + " controls");
-  if (x != 0 || y != 0 || cx != 228 || cy != 102)
+  if (count != kItemCount) Fail("dialog has " + std::to_string(count) + " controls");
+  if (x != 0 || y != 0 || cx != 228 || cy != 150)
     Fail("dialog at " + std::to_string(x) + "," + std::to_string(y) + " size " + std::to_string(cx) + "x" +
          std::to_string(cy));
   if (r.Word() != 0) Fail("dialog has a menu");
@@ -121,7 +140,7 @@ void CheckDialog(HMODULE module) {
   const std::string face = r.String();
   if (points != 8 || face != "MS Sans Serif") Fail("dialog font " + std::to_string(points) + " \"" + face + "\"");
 
-  for (uint16_t i = 0; i < count && i < 7 && r.ok(); ++i) {
+  for (uint16_t i = 0; i < count && i < kItemCount && r.ok(); ++i) {
     const Item& want = kItems[i];
     const std::string n = "control " + std::to_string(i + 1) + ": ";
     r.AlignDword();

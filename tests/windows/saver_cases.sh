@@ -530,6 +530,182 @@ case_pictures_from_a_folder_outside_the_code_page() {
   rm -rf "$folder"
 }
 
+# The picture row of the dialog. $1: a folder under the prefix's C: drive (Linux
+# name); prints its Windows name with %uXXXX escapes for the probes.
+escaped_c_path() {
+  python3 -c 'import sys; print("C:\\" + "".join(c if ord(c) < 128 else "%%u%04x" % ord(c) for c in sys.argv[1].replace("/", "\\")))' "$1"
+}
+# A folder under C: with `count` JPEG pictures in it (and a note that is none).
+picture_folder() {
+  local folder="$WINEPREFIX/drive_c/$1" i
+  rm -rf "$folder"
+  mkdir -p "$folder"
+  for ((i = 1; i <= $2; i++)); do convert -size 64x64 xc:'#10e020' "$folder/bild $i.jpg"; done
+  echo note >"$folder/liesmich.txt"
+}
+
+# What the row shows when the dialog opens: the stored folder (one outside
+# the code page, one too long for the field), the built-in pictures without
+# one, and a notice for a folder that is gone or has no JPEG in it. Cancel
+# leaves the value as it was.
+case_config_dialog_picture_row_shows_the_stored_folder() {
+  reg_clear
+  picture_folder 'Bilder Łódź 日本' 2
+  picture_folder 'Bilder Łódź 日本/2026/Sommer am Meer mit der ganzen Familie/Ausgewählte Bilder für den Schoner' 1
+  picture_folder 'Leer' 0
+  rm -rf "$WINEPREFIX/drive_c/Fort"
+  local row stored notice
+  # The stored folder ("none": no value), what the notice line says.
+  for row in "none|none" "Bilder Łódź 日本|none" \
+             "Bilder Łódź 日本/2026/Sommer am Meer mit der ganzen Familie/Ausgewählte Bilder für den Schoner|none" \
+             "Fort|unusable" "Leer|unusable"; do
+    IFS='|' read -r stored notice <<<"$row"
+    if [ "$stored" = none ]; then
+      wine reg delete "$own_key" /v PictureFolder /f >/dev/null 2>&1 || true
+      dialog show - "$notice"
+      tool picture_folder_value absent || fail "Cancel stored a folder"
+      continue
+    fi
+    tool picture_folder_value set "$(escaped_c_path "$stored")" || fail "cannot store $stored"
+    if [ "$stored" != "${stored#*Schoner}" ] || [ "$notice" = unusable ]; then
+      # A photograph for the eye: the long folder shortened with an ellipsis,
+      # and a notice line, inside the dialog.
+      start_saver /c
+      local window out shot="$work/dialog-${stored//[^A-Za-z]/}.png"
+      window="$(timeout 30 xdotool search --sync --onlyvisible --name '^Config dialog$' | head -1)" || fail "no dialog window"
+      sleep 1
+      [ -z "$window" ] || timeout 20 import -window "$window" "$shot" || fail "no screenshot of the dialog"
+      echo "dialog screenshot: $shot"
+      out="$(tool dialog_inspector show "$(escaped_c_path "$stored")" "$notice")" || fail "$stored: $out"
+      echo "$out" | grep '^notice=' || true
+      wait_saver 10 || true
+      end_saver
+    else
+      dialog show "$(escaped_c_path "$stored")" "$notice"
+    fi
+    tool picture_folder_value check "$(escaped_c_path "$stored")" || fail "Cancel changed the stored $stored"
+  done
+  rm -rf "$WINEPREFIX/drive_c/Bilder Łódź 日本" "$WINEPREFIX/drive_c/Leer"
+}
+
+# Browse opens the system's folder picker, in the folder in use, else (none,
+# or one that is gone) in the user's Pictures folder; the folder taken there
+# and OK is stored exactly (a name outside the code page included), Cancel
+# stores nothing, and the built-in pictures take the value out.
+case_config_dialog_browse_and_built_in_store_the_choice() {
+  reg_clear
+  picture_folder 'Bilder Łódź 日本' 1
+  picture_folder 'Andere Bilder' 1
+  # The prefix's Pictures is a link to the Linux home, whose listing can
+  # keep the picker busy: a small folder of its own takes its place.
+  local pictures
+  for pictures in "$WINEPREFIX"/drive_c/users/*/Pictures; do
+    if [ -L "$pictures" ]; then rm "$pictures" && mkdir "$pictures"; fi
+  done
+  local unicode other
+  unicode="$(escaped_c_path 'Bilder Łódź 日本')"
+  other="$(escaped_c_path 'Andere Bilder')"
+  dialog browse "$unicode" ok
+  tool picture_folder_value check "$unicode" || fail "Browse and OK did not store the folder taken"
+  [ "$(use_mirrors)" = "REG_DWORD 0x1" ] || fail "Browse and OK stored the option as $(use_mirrors)"
+  dialog show "$unicode" none
+  dialog browse "$unicode" start
+  dialog browse "$other" cancel
+  tool picture_folder_value check "$unicode" || fail "Cancel after Browse changed the folder"
+  dialog builtin-ok
+  tool picture_folder_value absent || fail "the built-in pictures left a value"
+  dialog show - none
+  dialog browse pictures start
+  tool picture_folder_value set 'C:\Fort' || fail "cannot store a folder that is gone"
+  dialog browse pictures start
+  tool picture_folder_value check 'C:\Fort' || fail "Cancel after Browse changed the folder that is gone"
+  rm -rf "$WINEPREFIX/drive_c/Bilder Łódź 日本" "$WINEPREFIX/drive_c/Andere Bilder"
+}
+
+# The installer, on the session's prefix (fresh for each run).
+readonly uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+readonly system32="$WINEPREFIX/drive_c/windows/system32"
+# msiexec's status for "$@", silent.
+msiexec_status() {
+  local result=0
+  HL_CALL_TIMEOUT=180 wine msiexec "$@" /qn >"$work/msiexec.out" 2>&1 || result=$?
+  echo "$result"
+}
+# The installed-programs entries named harbor-lights, as "VERSION PUBLISHER"
+# one a line: what Apps & features lists.
+listed() {
+  wine reg query "$uninstall_key" /s 2>/dev/null | tr -d '\r' | awk '
+    function flush() { if (name == "harbor-lights") print version, publisher; name = version = publisher = "" }
+    /^HKEY_/ { flush() }
+    $1 == "DisplayName" { name = $3 }
+    $1 == "DisplayVersion" { version = $3 }
+    $1 == "Publisher" { publisher = $3 }
+    END { flush() }'
+}
+# The product icon published for Apps & features, as the file it names.
+product_icon() {
+  wine reg query 'HKLM\Software\Classes\Installer\Products' /s 2>/dev/null | tr -d '\r' |
+    awk '$1 == "ProductIcon" { print $3 }'
+}
+
+# A silent install puts the very file that was built into System32 and lists
+# the product with its version; a newer package replaces an older one, an
+# older one is refused over a newer; uninstalling removes the file and the
+# entry and leaves the user's settings.
+case_installer_installs_upgrades_and_uninstalls() {
+  reg_clear
+  : "${HL_MSI:?}" "${HL_OLD_MSI:?}"
+  local new old status
+  new="$(windows_path "$HL_MSI")"
+  old="$(windows_path "$HL_OLD_MSI")"
+  reg_dword "$own_key" UseMirrors 0
+  wine reg delete "$saver_key" /v SCRNSAVE.EXE /f >/dev/null 2>&1 || true
+  [ -z "$(listed)" ] || fail "harbor-lights is listed before any install: $(listed)"
+
+  status="$(msiexec_status /i "$old")"
+  [ "$status" = 0 ] || fail "installing the older package: status $status"
+  [ "$(listed)" = "0.9.0 Qz" ] || fail "after the older package the list shows '$(listed)'"
+
+  status="$(msiexec_status /i "$new")"
+  [ "$status" = 0 ] || fail "installing ${HL_MSI##*/} over the older: status $status"
+  [ "$(listed)" = "${HL_VERSION:?} Qz" ] || fail "after the upgrade the list shows '$(listed)', not the one new entry"
+  cmp -s "$HL_SCR" "$system32/harbor-lights.scr" || fail "System32 does not hold the very .scr that was built"
+  local icon
+  icon="$(product_icon)"
+  [ -n "$icon" ] || fail "no product icon is published"
+
+  status="$(msiexec_status /i "$old")"
+  [ "$status" != 0 ] || fail "the older package installed over the newer"
+  [ "$(listed)" = "$HL_VERSION Qz" ] || fail "after a refused downgrade the list shows '$(listed)'"
+  cmp -s "$HL_SCR" "$system32/harbor-lights.scr" || fail "a refused downgrade changed the file"
+  wine reg query "$saver_key" /v SCRNSAVE.EXE >/dev/null 2>&1 && fail "the installer chose the saver unasked"
+
+  status="$(msiexec_status /x "$new")"
+  [ "$status" = 0 ] || fail "uninstalling: status $status"
+  [ ! -e "$system32/harbor-lights.scr" ] || fail "the .scr is still in System32"
+  [ -z "$(listed)" ] || fail "still listed after uninstalling: $(listed)"
+  [ -z "$(product_icon)" ] || fail "the product icon is still published"
+  [ "$(use_mirrors)" = "REG_DWORD 0x0" ] || fail "uninstalling changed the user's settings: $(use_mirrors)"
+}
+
+# SETASSAVER=1 makes it the installing user's saver; without it the choice is
+# left alone. Uninstalling never takes a choice away.
+case_installer_makes_it_the_saver_only_when_asked() {
+  : "${HL_MSI:?}"
+  local new status chosen
+  new="$(windows_path "$HL_MSI")"
+  wine reg delete "$saver_key" /v SCRNSAVE.EXE /f >/dev/null 2>&1 || true
+  status="$(msiexec_status /i "$new" SETASSAVER=1)"
+  [ "$status" = 0 ] || fail "installing with SETASSAVER=1: status $status"
+  chosen="$(wine reg query "$saver_key" /v SCRNSAVE.EXE 2>/dev/null | tr -d '\r' | awk '$1 == "SCRNSAVE.EXE" { print $3 }')"
+  [ "${chosen,,}" = 'c:\windows\system32\harbor-lights.scr' ] || fail "SETASSAVER=1 chose '$chosen'"
+  status="$(msiexec_status /x "$new")"
+  [ "$status" = 0 ] || fail "uninstalling: status $status"
+  wine reg query "$saver_key" /v SCRNSAVE.EXE >/dev/null 2>&1 || fail "uninstalling took the saver choice away"
+  [ ! -e "$system32/harbor-lights.scr" ] || fail "the .scr is still in System32"
+  wine reg delete "$saver_key" /v SCRNSAVE.EXE /f >/dev/null 2>&1 || true
+}
+
 # A screenshot of the whole X screen as $work/$1.png, and each monitor's part
 # (the rest of the arguments, as WIDTHxHEIGHT+X+Y) checked for a kaleidoscope
 # about its centre, until all show one.

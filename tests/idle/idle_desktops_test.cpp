@@ -24,6 +24,7 @@
 
 #include "frames/png_image.h"
 #include "tests/support/capability.h"
+#include "tests/support/image_checks.h"
 #include "tests/support/kwin_server.h"
 #include "tests/support/mutter_server.h"
 #include "tests/support/run_command.h"
@@ -38,8 +39,8 @@ using testing_support::ScratchFolder;
 
 constexpr double kDeadline = 60;
 
-using testing_support::Children;
 using testing_support::Ended;
+using testing_support::LitShare;
 using testing_support::ReadFile;
 
 bool WaitFor(const std::function<bool()>& condition, double seconds = kDeadline) {
@@ -67,16 +68,6 @@ class Watcher : public testing_support::ProgramProcess {
 
 constexpr double kLit = 0.1;
 
-double LitShare(const frames::RgbaImage& image) {
-  long lit = 0;
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) {
-      const uint8_t* p = image.At(x, y);
-      lit += (p[0] + p[1] + p[2]) > 60;
-    }
-  }
-  return static_cast<double>(lit) / (static_cast<double>(image.width) * image.height);
-}
 
 TEST(KwinIdleTest, IdleRunsTheSaverOnEveryOutputAndTheUsersReturnThenIdleBringsItBack) {
   HL_REQUIRE_CAPABILITY(KwinServer::Available(), "kwin_wayland, dbus-daemon and python3-dbus with python3-pil");

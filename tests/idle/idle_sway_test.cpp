@@ -27,7 +27,6 @@ using testing_support::SwayServer;
 
 constexpr double kDeadline = 60;
 
-using testing_support::Children;
 using testing_support::Ended;
 using testing_support::Pause;
 using testing_support::ReadFile;

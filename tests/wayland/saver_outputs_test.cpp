@@ -44,6 +44,7 @@ using testing_support::ScratchFolder;
 // not happen, not that it was slow.
 constexpr double kDeadline = 40;
 
+using testing_support::LitShare;
 using testing_support::Pause;
 using testing_support::ReadFile;
 
@@ -138,16 +139,6 @@ struct ProtocolLog {
 // animation has dim phases, so far less than half may be bright.
 constexpr double kLit = 0.1;
 
-double LitShare(const frames::RgbaImage& image) {
-  long lit = 0;
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) {
-      const uint8_t* p = image.At(x, y);
-      lit += (p[0] + p[1] + p[2]) > 60;
-    }
-  }
-  return static_cast<double>(lit) / (static_cast<double>(image.width) * image.height);
-}
 
 // A whole kaleidoscope centred on the image: lit, and the vertical line
 // through the centre a mirror line (as it is of every kaleidoscope), while a

@@ -70,7 +70,9 @@ int PressUntilEnded(const SwayServer& sway, Program& program, const std::string&
   for (int attempt = 0; attempt < 5; ++attempt) {
     sway.Run(command + " >/dev/null 2>&1");
     const int status = program.Wait(attempt < 4 ? 5 : kDeadline);
-    if (status != -1 || !program.Running()) return status;
+    if (status != -1) return status;
+    // Ended just after the wait: Running() keeps its status.
+    if (!program.Running()) return program.Wait(0);
   }
   return -1;
 }

@@ -13,24 +13,18 @@
 // Both: the compositor's death ends the watcher and the saver.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "frames/png_image.h"
 #include "tests/support/capability.h"
+#include "tests/support/image_checks.h"
 #include "tests/support/kwin_server.h"
 #include "tests/support/mutter_server.h"
 #include "tests/support/run_command.h"
@@ -45,111 +39,35 @@ using testing_support::ScratchFolder;
 
 constexpr double kDeadline = 60;
 
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+using testing_support::Ended;
+using testing_support::LitShare;
+using testing_support::ReadFile;
 
 bool WaitFor(const std::function<bool()>& condition, double seconds = kDeadline) {
-  const double end = Now() + seconds;
-  while (Now() < end) {
-    if (condition()) return true;
-    Pause(100);
-  }
-  return condition();
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<pid_t> Children(pid_t parent) {
-  std::vector<pid_t> children;
-  if (DIR* dir = opendir("/proc")) {
-    while (dirent* entry = readdir(dir)) {
-      const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
-      if (pid <= 0) continue;
-      const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-      const size_t close = stat.rfind(')');
-      char state = 0;
-      int ppid = 0;
-      if (close != std::string::npos && std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
-          ppid == parent && state != 'Z') {
-        children.push_back(pid);
-      }
-    }
-    closedir(dir);
-  }
-  return children;
-}
-
-bool Ended(pid_t pid) {
-  const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
-  return status.empty() || status.find("State:\tZ") != std::string::npos;
+  return testing_support::WaitFor(condition, seconds);
 }
 
 // The watcher with the compositor's client environment; standard error
 // (its saver's too) to a file.
-class Watcher {
+class Watcher : public testing_support::ProgramProcess {
  public:
-  Watcher(std::vector<std::string> environment, const std::string& errorFile) : errorFile_(errorFile) {
+  Watcher(std::vector<std::string> environment, const std::string& errorFile)
+      : ProgramProcess(HL_PROGRAM, {"--idle", "--idle-after", "2"}, Environment(std::move(environment), errorFile),
+                       errorFile, kDeadline) {}
+  // The saver it runs, once one does; 0 when none came within `seconds`.
+  pid_t Saver(double seconds = kDeadline) { return FirstChild(seconds); }
+
+ private:
+  static std::vector<std::string> Environment(std::vector<std::string> environment, const std::string& errorFile) {
     environment.push_back("PATH=/usr/bin:/bin");
     environment.push_back("HOME=" + errorFile + ".home");
     environment.push_back("XDG_CONFIG_HOME=" + errorFile + ".config");
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-      if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
-    }
-    pid_ = testing_support::SpawnProgram(HL_PROGRAM, {"--idle", "--idle-after", "2"}, environment, errorFile);
+    return environment;
   }
-  ~Watcher() {
-    if (pid_ > 0) {
-      for (pid_t child : Children(pid_)) kill(child, SIGKILL);
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  int Wait(double seconds = kDeadline) {
-    int status = 0;
-    if (!WaitFor([&] { return pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_; }, seconds)) return -1;
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  bool Running() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
-  void Signal(int number) { kill(pid_, number); }
-  std::string Errors() const { return ReadFile(errorFile_); }
-  // The saver it runs, once one does; 0 when none came within `seconds`.
-  pid_t Saver(double seconds = kDeadline) {
-    pid_t saver = 0;
-    WaitFor(
-        [&] {
-          const std::vector<pid_t> children = Children(pid_);
-          saver = children.empty() ? 0 : children[0];
-          return saver != 0;
-        },
-        seconds);
-    return saver;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::string errorFile_;
 };
 
 constexpr double kLit = 0.1;
 
-double LitShare(const frames::RgbaImage& image) {
-  long lit = 0;
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) {
-      const uint8_t* p = image.At(x, y);
-      lit += (p[0] + p[1] + p[2]) > 60;
-    }
-  }
-  return static_cast<double>(lit) / (static_cast<double>(image.width) * image.height);
-}
 
 TEST(KwinIdleTest, IdleRunsTheSaverOnEveryOutputAndTheUsersReturnThenIdleBringsItBack) {
   HL_REQUIRE_CAPABILITY(KwinServer::Available(), "kwin_wayland, dbus-daemon and python3-dbus with python3-pil");

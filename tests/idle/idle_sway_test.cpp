@@ -5,19 +5,12 @@
 // watcher with one line and leaves no saver behind.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "frames/png_image.h"
@@ -34,96 +27,24 @@ using testing_support::SwayServer;
 
 constexpr double kDeadline = 60;
 
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+using testing_support::Ended;
+using testing_support::Pause;
+using testing_support::ReadFile;
 
 bool WaitFor(const std::function<bool()>& condition, double seconds = kDeadline) {
-  const double end = Now() + seconds;
-  while (Now() < end) {
-    if (condition()) return true;
-    Pause(100);
-  }
-  return condition();
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<pid_t> Children(pid_t parent) {
-  std::vector<pid_t> children;
-  if (DIR* dir = opendir("/proc")) {
-    while (dirent* entry = readdir(dir)) {
-      const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
-      if (pid <= 0) continue;
-      const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-      const size_t close = stat.rfind(')');
-      char state = 0;
-      int ppid = 0;
-      if (close != std::string::npos && std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
-          ppid == parent && state != 'Z') {
-        children.push_back(pid);
-      }
-    }
-    closedir(dir);
-  }
-  return children;
-}
-
-bool Ended(pid_t pid) {
-  const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
-  return status.empty() || status.find("State:\tZ") != std::string::npos;
+  return testing_support::WaitFor(condition, seconds);
 }
 
 // A process of ours with the compositor's environment; standard error to a file.
-class Program {
+class Program : public testing_support::ProgramProcess {
  public:
   Program(const SwayServer& sway, const std::vector<std::string>& args, const std::string& errorFile)
-      : errorFile_(errorFile) {
-    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + sway.RuntimeFolder(),
-                                    "WAYLAND_DISPLAY=wayland-1", "HOME=" + errorFile + ".home",
-                                    "XDG_CONFIG_HOME=" + errorFile + ".config"};
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-      if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-    }
-    pid_ = testing_support::SpawnProgram(HL_PROGRAM, args, env, errorFile);
-  }
-  ~Program() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  int Wait(double seconds = kDeadline) {
-    int status = 0;
-    if (!WaitFor([&] { return pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_; }, seconds)) return -1;
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  bool Running() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
-  pid_t Pid() const { return pid_; }
-  std::string Errors() const { return ReadFile(errorFile_); }
+      : ProgramProcess(HL_PROGRAM, args,
+                       {"PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + sway.RuntimeFolder(), "WAYLAND_DISPLAY=wayland-1",
+                        "HOME=" + errorFile + ".home", "XDG_CONFIG_HOME=" + errorFile + ".config"},
+                       errorFile, kDeadline) {}
   // The saver it runs, once one does; 0 when none came within `seconds`.
-  pid_t Saver(double seconds = kDeadline) {
-    pid_t saver = 0;
-    WaitFor(
-        [&] {
-          const std::vector<pid_t> children = Children(pid_);
-          saver = children.empty() ? 0 : children[0];
-          return saver != 0;
-        },
-        seconds);
-    return saver;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::string errorFile_;
+  pid_t Saver(double seconds = kDeadline) { return FirstChild(seconds); }
 };
 
 // Lit: neither (nearly) black nor sway's empty grey (63, 63, 63).

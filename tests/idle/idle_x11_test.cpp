@@ -6,24 +6,21 @@
 // and SIGTERM leave no saver behind; and the waiting process maps no GL.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <chrono>
-#include <fstream>
-#include <sstream>
+#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/capability.h"
 #include "tests/support/run_command.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/session_bus.h"
+#include "tests/support/spawn_program.h"
 #include "tests/support/xvfb_server.h"
 #include "tests/window/x11_test_client.h"  // Xlib last
 #include <X11/Xatom.h>
@@ -42,53 +39,13 @@ using testing_support::XvfbServer;
 // did not happen.
 constexpr double kDeadline = 60;
 
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+using testing_support::Children;
+using testing_support::Ended;
+using testing_support::Pause;
+using testing_support::ReadFile;
 
-template <typename Condition>
-bool WaitUntil(Condition condition, double seconds = kDeadline) {
-  const double end = Now() + seconds;
-  while (Now() < end) {
-    if (condition()) return true;
-    Pause(50);
-  }
-  return condition();
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The live children of `parent` (zombies left out).
-std::vector<pid_t> Children(pid_t parent) {
-  std::vector<pid_t> children;
-  if (DIR* dir = opendir("/proc")) {
-    while (dirent* entry = readdir(dir)) {
-      const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
-      if (pid <= 0) continue;
-      const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-      const size_t close = stat.rfind(')');
-      if (close == std::string::npos) continue;
-      char state = 0;
-      int ppid = 0;
-      if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent && state != 'Z') {
-        children.push_back(pid);
-      }
-    }
-    closedir(dir);
-  }
-  return children;
-}
-
-// Gone, or a zombie nobody has reaped yet.
-bool Ended(pid_t pid) {
-  const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
-  return status.empty() || status.find("State:\tZ") != std::string::npos;
+bool WaitUntil(const std::function<bool()>& condition, double seconds = kDeadline) {
+  return testing_support::WaitFor(condition, seconds, 50);
 }
 
 int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }

@@ -81,6 +81,18 @@ int CountLitPixels(const frames::RgbaImage& image, int threshold) {
   return lit;
 }
 
+double LitShare(const frames::RgbaImage& image) {
+  long lit = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const uint8_t* p = image.At(x, y);
+      lit += (p[0] + p[1] + p[2]) > 60;
+    }
+  }
+  const long all = static_cast<long>(image.width) * image.height;
+  return all > 0 ? static_cast<double>(lit) / static_cast<double>(all) : 0;
+}
+
 Point LitCentroid(const frames::RgbaImage& image, int threshold) {
   double sx = 0, sy = 0;
   long n = 0;

@@ -25,6 +25,10 @@ double MeanBrightness(const frames::RgbaImage& image, Point centre, double radiu
 // Number of pixels with any channel above `threshold`.
 int CountLitPixels(const frames::RgbaImage& image, int threshold);
 
+// The share (0…1) of pixels whose R + G + B exceeds 60: enough of a screen
+// that is lit tells a kaleidoscope from an empty output. 0 for an empty image.
+double LitShare(const frames::RgbaImage& image);
+
 // The centroid of the pixels with any channel above `threshold` (image
 // coordinates, y downward); (-1, -1) when none is lit.
 Point LitCentroid(const frames::RgbaImage& image, int threshold);

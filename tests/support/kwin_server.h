@@ -11,17 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/scratch_folder.h"
 #include "tests/support/session_bus.h"
 
 namespace testing_support {
 
-class KwinServer {
+class KwinServer : public BusCompositor {
  public:
   KwinServer();
-  ~KwinServer();
-  KwinServer(const KwinServer&) = delete;
-  KwinServer& operator=(const KwinServer&) = delete;
 
   // kwin_wayland, dbus-daemon, dbus-send, and python3 with its D-Bus and
   // imaging modules for the screenshots.
@@ -30,33 +26,13 @@ class KwinServer {
   // Starts KWin with `outputs` virtual outputs of `width`×`height`; waits
   // until it accepts clients and serves its D-Bus interfaces.
   bool Start(int width = 800, int height = 600, int outputs = 2);
-  void Stop();  // SIGTERM, then wait
-  void Kill();  // SIGKILL, as if the compositor died
 
   // The name KWin gives the output with index `index` (0 for the first).
   static std::string OutputName(int index) { return "Virtual-" + std::to_string(index); }
 
-  // The environment a client needs ("NAME=value" each): XDG_RUNTIME_DIR,
-  // WAYLAND_DISPLAY and DBUS_SESSION_BUS_ADDRESS.
-  std::vector<std::string> ClientEnvironment() const;
-  // The same as one command-line prefix: "XDG_RUNTIME_DIR='…' …".
-  std::string Environment() const;
-  // Runs `command` with that environment; its status and standard output.
-  int Run(const std::string& command, std::string* output = nullptr) const;
   // A screenshot as PNG at `path`: of the output named `output`, or of the
   // whole workspace when `output` is empty.
   bool Screenshot(const std::string& output, const std::string& path) const;
-
-  pid_t Pid() const { return pid_; }
-  const std::string& RuntimeFolder() const { return folder_.Path(); }
-  const std::string& BusAddress() const { return bus_.Address(); }
-  std::string WaylandDisplay() const { return "wayland-1"; }
-  std::string LogFile() const { return folder_.File("kwin.log"); }
-
- private:
-  ScratchFolder folder_;
-  SessionBus bus_;
-  pid_t pid_ = -1;
 };
 
 }  // namespace testing_support

@@ -12,17 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/scratch_folder.h"
 #include "tests/support/session_bus.h"
 
 namespace testing_support {
 
-class MutterServer {
+class MutterServer : public BusCompositor {
  public:
   MutterServer();
-  ~MutterServer();
-  MutterServer(const MutterServer&) = delete;
-  MutterServer& operator=(const MutterServer&) = delete;
 
   // mutter, dbus-daemon, dbus-send, and python3 with its D-Bus module for
   // Input().
@@ -32,19 +28,10 @@ class MutterServer {
   // ("1280x720"), laid out left to right; waits until it accepts clients and
   // serves its D-Bus interfaces.
   bool Start(const std::vector<std::string>& monitors = {"1280x720", "800x600"});
-  void Stop();  // SIGTERM, then wait
-  void Kill();  // SIGKILL, as if the compositor died
 
   // The name Mutter gives the monitor with index `index` (0 for the first).
   static std::string MonitorName(int index) { return "Meta-" + std::to_string(index); }
 
-  // The environment a client needs ("NAME=value" each): XDG_RUNTIME_DIR,
-  // WAYLAND_DISPLAY and DBUS_SESSION_BUS_ADDRESS.
-  std::vector<std::string> ClientEnvironment() const;
-  // The same as one command-line prefix: "XDG_RUNTIME_DIR='…' …".
-  std::string Environment() const;
-  // Runs `command` with that environment; its status and standard output.
-  int Run(const std::string& command, std::string* output = nullptr) const;
   // Input through a remote-desktop session that lasts while `steps` run:
   // "key 57", "button 272", "motion 40 0", "sleep 300", separated by spaces
   // (see mutter_input.py). True when Mutter took them all.
@@ -53,17 +40,6 @@ class MutterServer {
   // the others off, their wl_output gone as if unplugged (see
   // mutter_monitors.py). True when Mutter applied it.
   bool EnableMonitors(const std::vector<std::string>& names) const;
-
-  pid_t Pid() const { return pid_; }
-  const std::string& RuntimeFolder() const { return folder_.Path(); }
-  const std::string& BusAddress() const { return bus_.Address(); }
-  std::string WaylandDisplay() const { return "wayland-1"; }
-  std::string LogFile() const { return folder_.File("mutter.log"); }
-
- private:
-  ScratchFolder folder_;
-  SessionBus bus_;
-  pid_t pid_ = -1;
 };
 
 }  // namespace testing_support

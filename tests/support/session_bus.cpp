@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "tests/support/run_command.h"
+#include "tests/support/spawn_program.h"
 
 namespace testing_support {
 namespace {
@@ -108,31 +110,9 @@ bool SessionBus::HasOwner(const std::string& name) const {
 
 pid_t StartCompositorProcess(const std::string& program, const std::vector<std::string>& args,
                              const std::vector<std::string>& environment, const std::string& logFile) {
-  // Made before the fork: after it, only calls that are safe in a child of a
-  // threaded process.
-  std::vector<std::string> all = {program};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv, envp;
-  for (const std::string& a : all) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    // Its own process group: Stop reaches whatever it starts, and a signal
-    // for the test's group leaves it alone.
-    setpgid(0, 0);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    const int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (log >= 0) {
-      dup2(log, 1);
-      dup2(log, 2);
-    }
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
-  return pid;
+  // Its own process group: Stop reaches whatever it starts, and a signal for
+  // the test's group leaves it alone.
+  return ForkExec(program, args, environment, logFile, true, true);
 }
 
 void StopProcessGroup(pid_t* pid, int graceMilliseconds) {
@@ -160,6 +140,63 @@ std::string CommandLineEnvironment(const std::vector<std::string>& environment) 
     line += (line.empty() ? "" : " ") + variable.substr(0, equals + 1) + "'" + variable.substr(equals + 1) + "'";
   }
   return line;
+}
+
+BusCompositor::BusCompositor(const std::string& tag) : tag_(tag), folder_(tag) {}
+
+BusCompositor::~BusCompositor() { Stop(); }
+
+bool BusCompositor::StartBus() {
+  const std::string& folder = folder_.Path();
+  if (folder.empty() || chmod(folder.c_str(), 0700) != 0) return false;
+  return bus_.Start(folder);
+}
+
+bool BusCompositor::StartCompositor(const std::string& program, const std::vector<std::string>& args,
+                                    const std::vector<std::string>& extraEnvironment,
+                                    const std::vector<std::string>& busNames) {
+  const std::string& folder = folder_.Path();
+  std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "HOME=" + folder, "XDG_RUNTIME_DIR=" + folder,
+                                          "DBUS_SESSION_BUS_ADDRESS=" + bus_.Address(), "LANG=C.UTF-8"};
+  environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+  pid_ = StartCompositorProcess(program, args, environment, LogFile());
+  if (pid_ < 0) return false;
+  for (int i = 0; i < 600; ++i) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return false;
+    }
+    struct stat info {};
+    bool up = stat((folder + "/" + WaylandDisplay()).c_str(), &info) == 0;
+    for (const std::string& name : busNames) up = up && bus_.HasOwner(name);
+    if (up) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  Stop();
+  return false;
+}
+
+void BusCompositor::Stop() {
+  StopProcessGroup(&pid_, 5000);
+  bus_.Stop();
+}
+
+void BusCompositor::Kill() {
+  StopProcessGroup(&pid_, 0);
+  bus_.Stop();
+}
+
+std::vector<std::string> BusCompositor::ClientEnvironment() const {
+  return {"XDG_RUNTIME_DIR=" + folder_.Path(), "WAYLAND_DISPLAY=" + WaylandDisplay(),
+          "DBUS_SESSION_BUS_ADDRESS=" + bus_.Address()};
+}
+
+std::string BusCompositor::Environment() const { return CommandLineEnvironment(ClientEnvironment()); }
+
+int BusCompositor::Run(const std::string& command, std::string* output) const {
+  std::string ignored;
+  return RunCommand("env " + Environment() + " " + command, output ? output : &ignored);
 }
 
 }  // namespace testing_support

@@ -14,10 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/wait.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -47,62 +44,29 @@ using testing_support::ScratchFolder;
 // not happen, not that it was slow.
 constexpr double kDeadline = 40;
 
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+using testing_support::LitShare;
+using testing_support::Pause;
+using testing_support::ReadFile;
 
 bool WaitFor(const std::function<bool()>& condition, double seconds = kDeadline) {
-  const double end = Now() + seconds;
-  while (Now() < end) {
-    if (condition()) return true;
-    Pause(100);
-  }
-  return condition();
+  return testing_support::WaitFor(condition, seconds);
 }
 
 int RunCommand(const std::string& command) { return testing_support::RunCommand(command).status; }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The program with the compositor's client environment; standard error (the
 // protocol log, with WAYLAND_DEBUG) to a file.
-class Program {
+class Program : public testing_support::ProgramProcess {
  public:
   Program(std::vector<std::string> environment, const std::vector<std::string>& args, const std::string& errorFile)
-      : errorFile_(errorFile) {
-    environment.push_back("PATH=/usr/bin:/bin");
-    environment.push_back("HOME=" + errorFile + ".home");
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-      if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
-    }
-    pid_ = testing_support::SpawnProgram(HL_PROGRAM, args, environment, errorFile);
-  }
-  ~Program() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  // The exit status once it ended within `seconds`; -1 when it did not.
-  int Wait(double seconds = kDeadline) {
-    int status = 0;
-    if (!WaitFor([&] { return pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_; }, seconds)) return -1;
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  bool Running() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
-  void Signal(int number) { kill(pid_, number); }
-  std::string Errors() const { return ReadFile(errorFile_); }
+      : ProgramProcess(HL_PROGRAM, args, Environment(std::move(environment), errorFile), errorFile, kDeadline) {}
 
  private:
-  pid_t pid_ = -1;
-  std::string errorFile_;
+  static std::vector<std::string> Environment(std::vector<std::string> environment, const std::string& errorFile) {
+    environment.push_back("PATH=/usr/bin:/bin");
+    environment.push_back("HOME=" + errorFile + ".home");
+    return environment;
+  }
 };
 
 // What the protocol log says of the saver's toplevels: for each, the output
@@ -175,16 +139,6 @@ struct ProtocolLog {
 // animation has dim phases, so far less than half may be bright.
 constexpr double kLit = 0.1;
 
-double LitShare(const frames::RgbaImage& image) {
-  long lit = 0;
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) {
-      const uint8_t* p = image.At(x, y);
-      lit += (p[0] + p[1] + p[2]) > 60;
-    }
-  }
-  return static_cast<double>(lit) / (static_cast<double>(image.width) * image.height);
-}
 
 // A whole kaleidoscope centred on the image: lit, and the vertical line
 // through the centre a mirror line (as it is of every kaleidoscope), while a

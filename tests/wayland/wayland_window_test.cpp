@@ -18,12 +18,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "frames/png_image.h"
@@ -43,63 +41,25 @@ using testing_support::SwayServer;
 // not happen, not that it was slow.
 constexpr double kDeadline = 40;
 
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+using testing_support::Pause;
+using testing_support::ReadFile;
 
 bool WaitFor(const std::function<bool()>& condition, double seconds = kDeadline) {
-  const double end = Now() + seconds;
-  while (Now() < end) {
-    if (condition()) return true;
-    Pause(100);
-  }
-  return condition();
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return testing_support::WaitFor(condition, seconds);
 }
 
 // The program, started with an environment of our choosing; standard error
 // goes to a file for the test to read.
-class Program {
+class Program : public testing_support::ProgramProcess {
  public:
-  Program(const std::vector<std::string>& environment, const std::vector<std::string>& args,
-          const std::string& errorFile)
-      : errorFile_(errorFile) {
-    std::vector<std::string> env = environment;
-    env.push_back("HOME=" + errorFile + ".home");
-    // The sanitizer build's settings reach the program as they reach us.
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-      if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-    }
-    pid_ = testing_support::SpawnProgram(HL_PROGRAM, args, env, errorFile);
-  }
-  ~Program() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  // The exit status once it ended within `seconds`; -1 when it did not (or
-  // ended by a signal).
-  int Wait(double seconds = kDeadline) {
-    int status = 0;
-    if (!WaitFor([&] { return pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_; }, seconds)) return -1;
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  bool Running() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
-  void Signal(int number) { kill(pid_, number); }
-  std::string Errors() const { return ReadFile(errorFile_); }
+  Program(std::vector<std::string> environment, const std::vector<std::string>& args, const std::string& errorFile)
+      : ProgramProcess(HL_PROGRAM, args, WithHome(std::move(environment), errorFile), errorFile, kDeadline) {}
 
  private:
-  pid_t pid_ = -1;
-  std::string errorFile_;
+  static std::vector<std::string> WithHome(std::vector<std::string> environment, const std::string& errorFile) {
+    environment.push_back("HOME=" + errorFile + ".home");
+    return environment;
+  }
 };
 
 // Runs `command` (a key through wtype, say) until the program ends, and gives
@@ -110,7 +70,9 @@ int PressUntilEnded(const SwayServer& sway, Program& program, const std::string&
   for (int attempt = 0; attempt < 5; ++attempt) {
     sway.Run(command + " >/dev/null 2>&1");
     const int status = program.Wait(attempt < 4 ? 5 : kDeadline);
-    if (status != -1 || !program.Running()) return status;
+    if (status != -1) return status;
+    // Ended just after the wait: Running() keeps its status.
+    if (!program.Running()) return program.Wait(0);
   }
   return -1;
 }

@@ -185,6 +185,14 @@ void WaylandBackend::OnPointerLeave(wl_surface* surface) {
 void WaylandBackend::OnPointerMotion(wl_fixed_t x, wl_fixed_t y) {
   WindowHandle window = kNoWindow;
   if (!pointerSurface_ || !SurfacePoint(pointerSurface_, x, y, &window, &pointerAt_)) return;
+  // NOTE: a pointer can enter a surface before the surface is placed on its
+  // output (a busy start); that enter maps nowhere. The first position that
+  // maps is then where the pointer started, not the layout's corner, or the
+  // first small move would read as a long travel.
+  if (!pointerOriginKnown_) {
+    pointerOrigin_ = pointerAt_;
+    pointerOriginKnown_ = true;
+  }
   PostMessage(pointerFocus_, WM_MOUSEMOVE, 0, MAKELPARAM(pointerAt_.x, pointerAt_.y));
 }
 

@@ -6,6 +6,7 @@
 // the one connection it owns. The watcher waits in poll() on Descriptor()
 // with the timeout Timeout() gives: no source ticks on a timer of its own.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,33 @@ class IdleMonitor {
   virtual IdleEvent Dispatch() = 0;
   // One line: why the connection was lost or the watch refused.
   virtual std::string LostReason() const = 0;
+};
+
+// A source whose connection hands over events as they come (the Wayland
+// protocols, the session bus): it queues what it reads and never needs a
+// timeout of its own.
+class QueuedIdleMonitor : public IdleMonitor {
+ public:
+  int Timeout() override { return -1; }
+  IdleEvent Dispatch() override {
+    if (pending_.empty() && !lost_) Read();
+    if (!pending_.empty()) {
+      const IdleEvent event = pending_.front();
+      pending_.pop_front();
+      return event;
+    }
+    return lost_ ? IdleEvent::kLost : IdleEvent::kNone;
+  }
+  std::string LostReason() const override { return reason_; }
+
+ protected:
+  // Reads what the connection holds, queueing events in pending_; on a lost
+  // connection sets lost_ and reason_.
+  virtual void Read() = 0;
+
+  std::deque<IdleEvent> pending_;
+  bool lost_ = false;
+  std::string reason_;
 };
 
 // What the session offers, in order of preference: ext-idle-notify-v1,

@@ -11,7 +11,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 
 #include "platform/linux/idle_sources.h"
 
@@ -23,7 +22,7 @@ constexpr const char* kPath = "/org/gnome/Mutter/IdleMonitor/Core";
 constexpr const char* kInterface = "org.gnome.Mutter.IdleMonitor";
 constexpr int kCallTimeoutMs = 5000;
 
-class MutterIdleMonitor : public IdleMonitor {
+class MutterIdleMonitor : public QueuedIdleMonitor {
  public:
   explicit MutterIdleMonitor(DBusConnection* bus) : bus_(bus) {}
   ~MutterIdleMonitor() override {
@@ -84,20 +83,6 @@ class MutterIdleMonitor : public IdleMonitor {
     pending_.clear();
   }
 
-  int Timeout() override { return -1; }
-
-  IdleEvent Dispatch() override {
-    if (pending_.empty() && !lost_) Read();
-    if (!pending_.empty()) {
-      const IdleEvent event = pending_.front();
-      pending_.pop_front();
-      return event;
-    }
-    return lost_ ? IdleEvent::kLost : IdleEvent::kNone;
-  }
-
-  std::string LostReason() const override { return reason_; }
-
  private:
   // A method of the monitor that answers a watch id; 0 when it failed.
   uint32_t Call(const char* method, int type = DBUS_TYPE_INVALID, const void* argument = nullptr) {
@@ -122,7 +107,7 @@ class MutterIdleMonitor : public IdleMonitor {
     return id;
   }
 
-  void Read() {
+  void Read() override {
     if (!dbus_connection_read_write(bus_, 0)) {
       Lose("D-Bus: the session bus closed the connection");
       return;
@@ -166,9 +151,6 @@ class MutterIdleMonitor : public IdleMonitor {
   DBusConnection* bus_;
   uint32_t idleId_ = 0;
   uint32_t activeId_ = 0;
-  std::deque<IdleEvent> pending_;
-  bool lost_ = false;
-  std::string reason_;
 };
 
 }  // namespace

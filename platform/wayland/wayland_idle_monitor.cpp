@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 
 #include "ext-idle-notify-v1-client-protocol.h"
 #include "idle-client-protocol.h"
@@ -22,7 +21,7 @@
 namespace platform {
 namespace {
 
-class WaylandIdleMonitor : public IdleMonitor {
+class WaylandIdleMonitor : public QueuedIdleMonitor {
  public:
   explicit WaylandIdleMonitor(wl_display* display) : display_(display) {}
   ~WaylandIdleMonitor() override {
@@ -85,20 +84,6 @@ class WaylandIdleMonitor : public IdleMonitor {
     Flush();
   }
 
-  int Timeout() override { return -1; }
-
-  IdleEvent Dispatch() override {
-    if (pending_.empty() && !lost_) Read();
-    if (!pending_.empty()) {
-      const IdleEvent event = pending_.front();
-      pending_.pop_front();
-      return event;
-    }
-    return lost_ ? IdleEvent::kLost : IdleEvent::kNone;
-  }
-
-  std::string LostReason() const override { return reason_; }
-
  private:
   static void Push(void* self, IdleEvent event) { static_cast<WaylandIdleMonitor*>(self)->pending_.push_back(event); }
 
@@ -123,7 +108,7 @@ class WaylandIdleMonitor : public IdleMonitor {
   }
 
   // Reads the events that have come, without blocking.
-  void Read() {
+  void Read() override {
     while (wl_display_prepare_read(display_) != 0) {
       if (wl_display_dispatch_pending(display_) < 0) {
         Lose();
@@ -160,9 +145,6 @@ class WaylandIdleMonitor : public IdleMonitor {
   org_kde_kwin_idle* kdeIdle_ = nullptr;
   ext_idle_notification_v1* extNotification_ = nullptr;
   org_kde_kwin_idle_timeout* kdeTimeout_ = nullptr;
-  std::deque<IdleEvent> pending_;
-  bool lost_ = false;
-  std::string reason_;
 };
 
 }  // namespace
